@@ -1,0 +1,278 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <atomic>
+#include <cassert>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "platform/foundation/UncaughtException.h"
+
+namespace platform {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Due time and a sequence number: calls due at the same time run in scheduling order.
+struct TimerKey {
+    TimeInterval due;
+    std::uint64_t sequence;
+    bool operator<(const TimerKey& other) const {
+        return due != other.due ? due < other.due : sequence < other.sequence;
+    }
+};
+
+}  // namespace
+
+struct RunLoop::State {
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Task> posted;
+    std::map<TimerKey, Task> timers;
+    std::map<TimerId, TimerKey> timerKeys;
+    std::uint64_t nextSequence { 1 };
+    std::thread::id mainThread { std::this_thread::get_id() };
+    bool virtualTime { false };
+    TimeInterval virtualNow { 0 };
+    SteadyClock::time_point realStart { SteadyClock::now() };
+    bool stopRequested { false };
+    Task afterTasksHook;
+
+    TimeInterval nowLocked() const {
+        if (virtualTime) {
+            return virtualNow;
+        }
+        return std::chrono::duration<TimeInterval>(SteadyClock::now() - realStart).count();
+    }
+};
+
+RunLoop::RunLoop() : m_state(std::make_unique<State>()) {}
+RunLoop::~RunLoop() = default;
+
+RunLoop& RunLoop::main() {
+    // Never destroyed: other threads may still post while the process exits.
+    static RunLoop* loop = new RunLoop;  // NOLINT(cppcoreguidelines-owning-memory)
+    return *loop;
+}
+
+void RunLoop::bindToCurrentThread() {
+    std::lock_guard lock(m_state->mutex);
+    m_state->mainThread = std::this_thread::get_id();
+}
+
+bool RunLoop::isCurrentThreadMain() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->mainThread == std::this_thread::get_id();
+}
+
+void RunLoop::post(Task task) {
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->posted.push_back(std::move(task));
+    }
+    m_state->wake.notify_all();
+}
+
+RunLoop::TimerId RunLoop::postDelayed(TimeInterval delay, Task task) {
+    TimerId id = 0;
+    {
+        std::lock_guard lock(m_state->mutex);
+        id = m_state->nextSequence++;
+        TimerKey key { m_state->nowLocked() + std::max(0.0, delay), id };
+        m_state->timers.emplace(key, std::move(task));
+        m_state->timerKeys.emplace(id, key);
+    }
+    m_state->wake.notify_all();
+    return id;
+}
+
+bool RunLoop::cancel(TimerId id) {
+    std::lock_guard lock(m_state->mutex);
+    auto found = m_state->timerKeys.find(id);
+    if (found == m_state->timerKeys.end()) {
+        return false;
+    }
+    m_state->timers.erase(found->second);
+    m_state->timerKeys.erase(found);
+    return true;
+}
+
+TimeInterval RunLoop::now() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->nowLocked();
+}
+
+void RunLoop::setVirtualTime(bool on) {
+    std::lock_guard lock(m_state->mutex);
+    if (on == m_state->virtualTime) {
+        return;
+    }
+    TimeInterval current = m_state->nowLocked();
+    m_state->virtualTime = on;
+    if (on) {
+        m_state->virtualNow = current;
+    } else {
+        // Keep the clock continuous when going back to real time.
+        m_state->realStart = SteadyClock::now() -
+                             std::chrono::duration_cast<SteadyClock::duration>(
+                                 std::chrono::duration<TimeInterval>(current));
+    }
+}
+
+bool RunLoop::isVirtualTime() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->virtualTime;
+}
+
+namespace {
+
+// Runs one task; an exception that escapes it is an uncaught exception of the main thread.
+void runGuarded(const RunLoop::Task& task) {
+    try {
+        task();
+    } catch (...) {
+        handleUncaughtException(std::current_exception());
+    }
+}
+
+}  // namespace
+
+std::size_t RunLoop::runUntilIdle() {
+    std::size_t ran = 0;
+    for (;;) {
+        Task next;
+        {
+            std::lock_guard lock(m_state->mutex);
+            if (!m_state->posted.empty()) {
+                next = std::move(m_state->posted.front());
+                m_state->posted.pop_front();
+            } else if (!m_state->timers.empty() && m_state->timers.begin()->first.due <= m_state->nowLocked()) {
+                auto first = m_state->timers.begin();
+                next = std::move(first->second);
+                m_state->timerKeys.erase(first->first.sequence);
+                m_state->timers.erase(first);
+            } else {
+                break;
+            }
+        }
+        runGuarded(next);
+        ++ran;
+    }
+    if (ran > 0) {
+        Task hook;
+        {
+            std::lock_guard lock(m_state->mutex);
+            hook = m_state->afterTasksHook;
+        }
+        if (hook) {
+            runGuarded(hook);
+        }
+    }
+    return ran;
+}
+
+void RunLoop::advance(TimeInterval seconds) {
+    TimeInterval target = 0;
+    {
+        std::lock_guard lock(m_state->mutex);
+        assert(m_state->virtualTime && "advance() needs virtual time");
+        target = m_state->virtualNow + std::max(0.0, seconds);
+    }
+    runUntilIdle();
+    for (;;) {
+        {
+            std::lock_guard lock(m_state->mutex);
+            if (m_state->timers.empty() || m_state->timers.begin()->first.due > target) {
+                m_state->virtualNow = target;
+                break;
+            }
+            m_state->virtualNow = std::max(m_state->virtualNow, m_state->timers.begin()->first.due);
+        }
+        runUntilIdle();
+    }
+    runUntilIdle();
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout) {
+    auto deadline = SteadyClock::now() + realTimeout;
+    for (;;) {
+        runUntilIdle();
+        if (done()) {
+            return true;
+        }
+        std::unique_lock lock(m_state->mutex);
+        if (SteadyClock::now() >= deadline) {
+            break;
+        }
+        auto wakeAt = deadline;
+        if (!m_state->virtualTime && !m_state->timers.empty()) {
+            auto untilDue = std::chrono::duration<TimeInterval>(m_state->timers.begin()->first.due -
+                                                                m_state->nowLocked());
+            wakeAt = std::min(wakeAt, SteadyClock::now() +
+                                          std::chrono::duration_cast<SteadyClock::duration>(untilDue));
+        }
+        m_state->wake.wait_until(lock, wakeAt, [this] { return !m_state->posted.empty(); });
+    }
+    runUntilIdle();
+    return done();
+}
+
+void RunLoop::run() {
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->stopRequested = false;
+    }
+    for (;;) {
+        runUntilIdle();
+        std::unique_lock lock(m_state->mutex);
+        if (m_state->stopRequested) {
+            m_state->stopRequested = false;
+            return;
+        }
+        if (!m_state->posted.empty()) {
+            continue;
+        }
+        auto ready = [this] { return m_state->stopRequested || !m_state->posted.empty(); };
+        if (!m_state->timers.empty() && !m_state->virtualTime) {
+            auto untilDue = std::chrono::duration<TimeInterval>(m_state->timers.begin()->first.due -
+                                                                m_state->nowLocked());
+            m_state->wake.wait_for(lock, std::chrono::duration_cast<SteadyClock::duration>(untilDue), ready);
+        } else {
+            m_state->wake.wait(lock, ready);
+        }
+    }
+}
+
+void RunLoop::stop() {
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->stopRequested = true;
+    }
+    m_state->wake.notify_all();
+}
+
+bool RunLoop::hasPendingWork() const {
+    std::lock_guard lock(m_state->mutex);
+    return !m_state->posted.empty() || !m_state->timers.empty();
+}
+
+std::optional<TimeInterval> RunLoop::nextDueTime() const {
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->timers.empty()) {
+        return std::nullopt;
+    }
+    return m_state->timers.begin()->first.due;
+}
+
+void RunLoop::setAfterTasksHook(Task hook) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->afterTasksHook = std::move(hook);
+}
+
+void assertMainThread() {
+    assert(RunLoop::main().isCurrentThreadMain() && "interface work must run on the main thread");
+}
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+
+using platform::RunLoop;
+
+TEST(RunLoop, DelayedCallsRunAtTheirVirtualDueTimeInOrder) {
+    auto& loop = RunLoop::main();
+    std::vector<int> ran;
+    loop.postDelayed(0.9, [&] { ran.push_back(2); });
+    loop.postDelayed(0.5, [&] { ran.push_back(1); });
+    loop.postDelayed(0.9, [&] { ran.push_back(3); });
+    loop.advance(0.89);
+    EXPECT_EQ(ran, std::vector<int>({ 1 }));
+    loop.advance(0.01);
+    EXPECT_EQ(ran, std::vector<int>({ 1, 2, 3 }));
+}
+
+TEST(RunLoop, DelayedCallSeesItsOwnDueTime) {
+    auto& loop = RunLoop::main();
+    double start = loop.now();
+    double seen = -1;
+    loop.postDelayed(1.0, [&] { seen = loop.now() - start; });
+    loop.advance(5.0);
+    EXPECT_DOUBLE_EQ(seen, 1.0);
+    EXPECT_DOUBLE_EQ(loop.now() - start, 5.0);
+}
+
+TEST(RunLoop, CancelledCallNeverRuns) {
+    auto& loop = RunLoop::main();
+    bool ran = false;
+    auto id = loop.postDelayed(1.0, [&] { ran = true; });
+    EXPECT_TRUE(loop.cancel(id));
+    EXPECT_FALSE(loop.cancel(id));
+    loop.advance(2.0);
+    EXPECT_FALSE(ran);
+}
+
+TEST(RunLoop, PostsFromAnotherThreadRunOnTheMainThreadInOrder) {
+    auto& loop = RunLoop::main();
+    std::vector<int> ran;
+    std::vector<bool> onMain;
+    std::thread worker([&] {
+        for (int i = 0; i < 100; ++i) {
+            loop.post([&, i] {
+                ran.push_back(i);
+                onMain.push_back(loop.isCurrentThreadMain());
+            });
+        }
+    });
+    worker.join();
+    ASSERT_TRUE(loop.runUntil([&] { return ran.size() == 100; }, std::chrono::seconds(5)));
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(ran[static_cast<size_t>(i)], i);
+        EXPECT_TRUE(onMain[static_cast<size_t>(i)]);
+    }
+}
+
+TEST(RunLoop, WeakBindingSkipsAGoneTarget) {
+    auto& loop = RunLoop::main();
+    struct Target {
+        int calls { 0 };
+    };
+    auto kept = std::make_shared<Target>();
+    auto gone = std::make_shared<Target>();
+    bool goneCalled = false;
+    loop.postDelayed(0.9, platform::bindWeak(kept, [](Target& t) { ++t.calls; }));
+    loop.postDelayed(0.9, platform::bindWeak(gone, [&](Target&) { goneCalled = true; }));
+    gone.reset();
+    loop.advance(1.0);
+    EXPECT_EQ(kept->calls, 1);
+    EXPECT_FALSE(goneCalled);
+}
+
+TEST(RunLoop, StrongCaptureKeepsTargetAliveUntilTheCall) {
+    auto& loop = RunLoop::main();
+    auto target = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = target;
+    int seen = 0;
+    loop.postDelayed(0.9, [target, &seen] { seen = *target; });
+    target.reset();
+    EXPECT_FALSE(watch.expired());
+    loop.advance(0.9);
+    EXPECT_EQ(seen, 7);
+    EXPECT_TRUE(watch.expired());
+}
