@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
+#include <sys/syscall.h>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
-#include <sys/syscall.h>
 #include <vector>
 
 namespace platform {

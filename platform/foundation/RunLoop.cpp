@@ -115,9 +115,8 @@ void RunLoop::setVirtualTime(bool on) {
         m_state->virtualNow = current;
     } else {
         // Keep the clock continuous when going back to real time.
-        m_state->realStart = SteadyClock::now() -
-                             std::chrono::duration_cast<SteadyClock::duration>(
-                                 std::chrono::duration<TimeInterval>(current));
+        m_state->realStart = SteadyClock::now() - std::chrono::duration_cast<SteadyClock::duration>(
+                                                      std::chrono::duration<TimeInterval>(current));
     }
 }
 
@@ -148,7 +147,8 @@ std::size_t RunLoop::runUntilIdle() {
             if (!m_state->posted.empty()) {
                 next = std::move(m_state->posted.front());
                 m_state->posted.pop_front();
-            } else if (!m_state->timers.empty() && m_state->timers.begin()->first.due <= m_state->nowLocked()) {
+            } else if (!m_state->timers.empty() &&
+                       m_state->timers.begin()->first.due <= m_state->nowLocked()) {
                 auto first = m_state->timers.begin();
                 next = std::move(first->second);
                 m_state->timerKeys.erase(first->first.sequence);
@@ -210,8 +210,8 @@ bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseco
         if (!m_state->virtualTime && !m_state->timers.empty()) {
             auto untilDue = std::chrono::duration<TimeInterval>(m_state->timers.begin()->first.due -
                                                                 m_state->nowLocked());
-            wakeAt = std::min(wakeAt, SteadyClock::now() +
-                                          std::chrono::duration_cast<SteadyClock::duration>(untilDue));
+            wakeAt = std::min(
+                wakeAt, SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(untilDue));
         }
         m_state->wake.wait_until(lock, wakeAt, [this] { return !m_state->posted.empty(); });
     }
