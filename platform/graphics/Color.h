@@ -17,18 +17,18 @@ struct Color {
         return { ((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, a };
     }
 
-    static constexpr Color clear() { return { 0, 0, 0, 0 }; }
-    static constexpr Color black() { return { 0, 0, 0, 1 }; }
+    static constexpr Color clearColor() { return { 0, 0, 0, 0 }; }
+    static constexpr Color blackColor() { return { 0, 0, 0, 1 }; }
     static constexpr Color whiteColor() { return { 1, 1, 1, 1 }; }
-    static constexpr Color gray() { return { 0.5, 0.5, 0.5, 1 }; }
-    static constexpr Color lightGray() { return { 2.0 / 3, 2.0 / 3, 2.0 / 3, 1 }; }
-    static constexpr Color darkGray() { return { 1.0 / 3, 1.0 / 3, 1.0 / 3, 1 }; }
-    static constexpr Color red_() { return { 1, 0, 0, 1 }; }
-    static constexpr Color green_() { return { 0, 1, 0, 1 }; }
-    static constexpr Color blue_() { return { 0, 0, 1, 1 }; }
-    static constexpr Color yellow() { return { 1, 1, 0, 1 }; }
-    static constexpr Color orange() { return { 1, 0.5, 0, 1 }; }
-    static constexpr Color systemBlue() { return { 0, 122 / 255.0, 1, 1 }; }
+    static constexpr Color grayColor() { return { 0.5, 0.5, 0.5, 1 }; }
+    static constexpr Color lightGrayColor() { return { 2.0 / 3, 2.0 / 3, 2.0 / 3, 1 }; }
+    static constexpr Color darkGrayColor() { return { 1.0 / 3, 1.0 / 3, 1.0 / 3, 1 }; }
+    static constexpr Color redColor() { return { 1, 0, 0, 1 }; }
+    static constexpr Color greenColor() { return { 0, 1, 0, 1 }; }
+    static constexpr Color blueColor() { return { 0, 0, 1, 1 }; }
+    static constexpr Color yellowColor() { return { 1, 1, 0, 1 }; }
+    static constexpr Color orangeColor() { return { 1, 0.5, 0, 1 }; }
+    static constexpr Color systemBlueColor() { return { 0, 122 / 255.0, 1, 1 }; }
 
     constexpr Color withAlpha(double a) const { return { red, green, blue, a }; }
     bool operator==(const Color&) const = default;
