@@ -1,0 +1,100 @@
+#include "platform/media/AudioMixer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/foundation/Log.h"
+
+namespace platform {
+
+namespace {
+
+void deviceCallback(void* context, Uint8* stream, int length) {
+    auto* mixer = static_cast<AudioMixer*>(context);
+    std::memset(stream, 0, static_cast<std::size_t>(length));
+    // The device thread is a C callback: nothing may escape it.
+    try {
+        mixer->mix(reinterpret_cast<float*>(stream),
+                   static_cast<std::size_t>(length) / (sizeof(float) * AudioBuffer::kChannels));
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+AudioMixer& AudioMixer::shared() {
+    // Never destroyed: the device thread may still call in while the process exits.
+    static AudioMixer* mixer = new AudioMixer;  // NOLINT(cppcoreguidelines-owning-memory)
+    return *mixer;
+}
+
+AudioMixer::AudioMixer() = default;
+
+void AudioMixer::openDeviceIfNeeded() {
+    if (m_triedDevice) {
+        return;
+    }
+    m_triedDevice = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        return;
+    }
+    SDL_AudioSpec wanted {};
+    wanted.freq = AudioBuffer::kSampleRate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = AudioBuffer::kChannels;
+    wanted.samples = 1024;
+    wanted.callback = deviceCallback;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained {};
+    m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (m_device != 0) {
+        SDL_PauseAudioDevice(m_device, 0);
+    }
+}
+
+void AudioMixer::start(const std::shared_ptr<AudioVoice>& voice) {
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_voices, [&](const std::weak_ptr<AudioVoice>& v) {
+            auto strong = v.lock();
+            return !strong || strong == voice;
+        });
+        m_voices.push_back(voice);
+    }
+    // Opened outside the lock: the device callback takes the same lock.
+    openDeviceIfNeeded();
+}
+
+void AudioMixer::mix(float* out, std::size_t frames) {
+    std::lock_guard lock(m_mutex);
+    for (auto& weak : m_voices) {
+        auto voice = weak.lock();
+        if (!voice || !voice->active || !voice->buffer) {
+            continue;
+        }
+        const auto& samples = voice->buffer->samples;
+        std::size_t total = voice->buffer->frameCount();
+        for (std::size_t i = 0; i < frames && voice->active; ++i) {
+            if (voice->cursorFrame >= total) {
+                if (voice->loopsRemaining == 0) {
+                    voice->active = false;
+                    break;
+                }
+                if (voice->loopsRemaining > 0) {
+                    --voice->loopsRemaining;
+                }
+                voice->cursorFrame = 0;
+            }
+            out[i * 2] += samples[voice->cursorFrame * 2] * voice->volume;
+            out[i * 2 + 1] += samples[voice->cursorFrame * 2 + 1] * voice->volume;
+            ++voice->cursorFrame;
+        }
+    }
+    for (std::size_t i = 0; i < frames * 2; ++i) {
+        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    }
+}
+
+}  // namespace platform

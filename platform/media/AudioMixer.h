@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/media/AudioBuffer.h"
+
+namespace platform {
+
+// One sound being played: the mixer holds it weakly, so a voice whose player is gone falls silent.
+struct AudioVoice {
+    std::shared_ptr<const AudioBuffer> buffer;
+    std::size_t cursorFrame { 0 };
+    int loopsRemaining { 0 };  // -1: endless
+    float volume { 1 };
+    bool active { false };
+};
+
+// Mixes every active voice into the audio device (SDL2). With no device (headless machines, CI), it
+// opens nothing and the players keep their timing and state with a silent output.
+class AudioMixer {
+public:
+    static AudioMixer& shared();
+
+    void start(const std::shared_ptr<AudioVoice>& voice);
+    // Changes to a voice's fields are made under this lock, so the device thread sees them whole.
+    std::mutex& mutex() { return m_mutex; }
+    bool hasOutputDevice() const { return m_device != 0; }
+
+    // Mixes `frames` stereo frames into `out` (used by the device callback; public for tests).
+    void mix(float* out, std::size_t frames);
+
+private:
+    AudioMixer();
+    void openDeviceIfNeeded();
+
+    std::mutex m_mutex;
+    std::vector<std::weak_ptr<AudioVoice>> m_voices;
+    std::uint32_t m_device { 0 };
+    bool m_triedDevice { false };
+};
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/media/AudioBuffer.h"
+#include "platform/media/AudioMixer.h"
+
+namespace platform {
+
+// A player of one sound file, as the platform's audio player: created on a file URL (none when the file
+// is missing or cannot be decoded), a number of loops (-1 endless), prepare, play, stop, volume.
+//
+// Whether it plays and where it stands follow the main run loop's clock, so they are real in the
+// program and virtual in tests; the sound itself goes to the audio device when there is one. A player
+// that is destroyed falls silent, so replacing a player ends its sound.
+class AudioPlayer {
+public:
+    static std::shared_ptr<AudioPlayer> createWithContentsOfFile(const std::string& path,
+                                                                 std::string* error = nullptr);
+
+    const std::string& path() const { return m_path; }
+    double duration() const { return m_buffer->duration(); }
+
+    void setNumberOfLoops(int loops) { m_numberOfLoops = loops; }
+    int numberOfLoops() const { return m_numberOfLoops; }
+    void setVolume(float volume);
+    float volume() const { return m_volume; }
+
+    bool prepareToPlay();
+    bool play();
+    // Pauses and keeps the position, as the platform's stop does.
+    void stop();
+    bool isPlaying() const;
+    double currentTime() const;
+    void setCurrentTime(double seconds);
+
+    ~AudioPlayer();
+    AudioPlayer(const AudioPlayer&) = delete;
+    AudioPlayer& operator=(const AudioPlayer&) = delete;
+
+private:
+    AudioPlayer(std::string path, std::shared_ptr<const AudioBuffer> buffer);
+    // Position in the whole run (all loops), from the clock.
+    double elapsedSincePlay() const;
+    double playLength() const;
+
+    std::string m_path;
+    std::shared_ptr<const AudioBuffer> m_buffer;
+    std::shared_ptr<AudioVoice> m_voice;
+    int m_numberOfLoops { 0 };
+    float m_volume { 1 };
+    bool m_playing { false };
+    double m_playStartedAt { 0 };   // run-loop time of play()
+    double m_positionAtPlay { 0 };  // seconds into the sound when play() was called
+};
+
+}  // namespace platform
