@@ -12,5 +12,5 @@ function(lumaro_add_test_suite name)
   target_link_libraries(${name} PRIVATE lumaro_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${LUMARO_FRAMEWORKS_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120 ENVIRONMENT "LUMARO_APP_DIR=${LUMARO_APP_DIR};SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy")
+                       PROPERTIES TIMEOUT 120)
 endfunction()

@@ -40,6 +40,12 @@ struct RunLoop::State {
     bool stopRequested { false };
     Task afterTasksHook;
 
+    // A posted task, or a delayed call that is due (under virtual time one can be posted already due,
+    // from another thread, while the loop waits).
+    bool hasDueWorkLocked() const {
+        return !posted.empty() || (!timers.empty() && timers.begin()->first.due <= nowLocked());
+    }
+
     TimeInterval nowLocked() const {
         if (virtualTime) {
             return virtualNow;
@@ -76,11 +82,15 @@ void RunLoop::post(Task task) {
 }
 
 RunLoop::TimerId RunLoop::postDelayed(TimeInterval delay, Task task) {
+    return postAt(now() + std::max(0.0, delay), std::move(task));
+}
+
+RunLoop::TimerId RunLoop::postAt(TimeInterval when, Task task) {
     TimerId id = 0;
     {
         std::lock_guard lock(m_state->mutex);
         id = m_state->nextSequence++;
-        TimerKey key { m_state->nowLocked() + std::max(0.0, delay), id };
+        TimerKey key { when, id };
         m_state->timers.emplace(key, std::move(task));
         m_state->timerKeys.emplace(id, key);
     }
@@ -206,14 +216,16 @@ bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseco
         if (SteadyClock::now() >= deadline) {
             break;
         }
-        auto wakeAt = deadline;
+        // `done` may also turn true through another thread that posts nothing: look again now and then.
+        constexpr auto kRecheck = std::chrono::milliseconds(2);
+        auto wakeAt = std::min(deadline, SteadyClock::now() + kRecheck);
         if (!m_state->virtualTime && !m_state->timers.empty()) {
             auto untilDue = std::chrono::duration<TimeInterval>(m_state->timers.begin()->first.due -
                                                                 m_state->nowLocked());
             wakeAt = std::min(
                 wakeAt, SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(untilDue));
         }
-        m_state->wake.wait_until(lock, wakeAt, [this] { return !m_state->posted.empty(); });
+        m_state->wake.wait_until(lock, wakeAt, [this] { return m_state->hasDueWorkLocked(); });
     }
     runUntilIdle();
     return done();
@@ -231,10 +243,10 @@ void RunLoop::run() {
             m_state->stopRequested = false;
             return;
         }
-        if (!m_state->posted.empty()) {
+        if (m_state->hasDueWorkLocked()) {
             continue;
         }
-        auto ready = [this] { return m_state->stopRequested || !m_state->posted.empty(); };
+        auto ready = [this] { return m_state->stopRequested || m_state->hasDueWorkLocked(); };
         if (!m_state->timers.empty() && !m_state->virtualTime) {
             auto untilDue = std::chrono::duration<TimeInterval>(m_state->timers.begin()->first.due -
                                                                 m_state->nowLocked());

@@ -38,6 +38,9 @@ public:
     // A call on the main run loop `delay` seconds from now (run-loop clock). Calls due at the same
     // time run in the order they were scheduled.
     TimerId postDelayed(TimeInterval delay, Task task);
+    // A call on the main run loop at run-loop clock time `when` (a time already past: as soon as the
+    // loop turns). Ordered with postDelayed() calls by due time, then by scheduling.
+    TimerId postAt(TimeInterval when, Task task);
     // Cancels a delayed call that has not run yet; answers whether it was still pending.
     bool cancel(TimerId id);
 
@@ -54,7 +57,8 @@ public:
     // Runs posted tasks and delayed calls that are due now, until none is left. Answers how many ran.
     std::size_t runUntilIdle();
     // Runs the loop until `done` answers true or `realTimeout` of wall-clock time passes (waiting
-    // for posts from other threads); answers done(). Virtual time does not move.
+    // for posts from other threads, and asking `done` again every few milliseconds, so it may also
+    // watch what other threads change); answers done(). Virtual time does not move.
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout);
 
     // Runs the loop until stop() (real clock: sleeps until the next post or delayed call).

@@ -3,12 +3,16 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <typeinfo>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace platform {
 
@@ -46,6 +50,24 @@ std::string demangled(const char* name) {
     return status == 0 && text ? std::string(text.get()) : std::string(name);
 }
 
+std::atomic<std::thread::id>& handlingThread() {
+    static std::atomic<std::thread::id> thread {};
+    return thread;
+}
+
+// std::terminate: an exception escaped a std::thread's function (or a noexcept function). The
+// exception still in flight takes the uncaught-exception path on this thread.
+[[noreturn]] void terminateWithUncaughtException() {
+    if (auto current = std::current_exception()) {
+        handleUncaughtException(current);
+    }
+    log::line("*** Terminating app: std::terminate called without an active exception");
+    std::abort();
+}
+
+// Installed when the platform library is loaded, before any thread of the program starts.
+const std::terminate_handler previousTerminateHandler = std::set_terminate(&terminateWithUncaughtException);
+
 }  // namespace
 
 Exception::Exception(std::string name, std::string reason)
@@ -62,9 +84,20 @@ UncaughtExceptionHandler uncaughtExceptionHandler() {
 }
 
 void handleUncaughtException(std::exception_ptr exception) {
+    std::thread::id none {};
+    if (!handlingThread().compare_exchange_strong(none, std::this_thread::get_id())) {
+        if (none == std::this_thread::get_id()) {
+            // The handler itself failed badly (for example it called std::terminate): end at once.
+            std::abort();
+        }
+        // Another thread is already handling its exception and will end the process.
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::hours(1));
+        }
+    }
     std::unique_ptr<Exception> converted;
     try {
-        std::rethrow_exception(exception);
+        std::rethrow_exception(std::move(exception));
     } catch (const Exception& platformException) {
         converted = std::make_unique<Exception>(platformException);
     } catch (const std::exception& other) {
@@ -81,6 +114,9 @@ void handleUncaughtException(std::exception_ptr exception) {
             // A failing handler must not hide the first exception.
         }
     }
+    // Handlers keep what they learned in the user defaults (a crash report for the next launch);
+    // abort() skips the exit-time flush, so write the store out first.
+    UserDefaults::standard()->synchronize();
     std::abort();
 }
 

@@ -71,10 +71,12 @@ struct Rect {
         return { x0, y0, x1 - x0, y1 - y0 };
     }
     Rect unionWith(const Rect& o) const {
-        if (isEmpty()) {
+        // A negative size spans a real rectangle here, as in intersection(); only no area is empty.
+        auto spansNothing = [](const Rect& r) { return r.size.width == 0 || r.size.height == 0; };
+        if (spansNothing(*this)) {
             return o;
         }
-        if (o.isEmpty()) {
+        if (spansNothing(o)) {
             return *this;
         }
         Float x0 = std::min(minX(), o.minX());

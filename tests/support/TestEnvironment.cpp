@@ -1,15 +1,50 @@
 #include "tests/support/TestEnvironment.h"
 
+#include <cstdlib>
+#include <memory>
+
+#include "platform/foundation/AppContainer.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/TempDirectory.h"
 
 namespace lumaro::testing {
+
+namespace {
+
+// Names the test process's container for the processes it starts (death-test children that run
+// the test program again), so that they share it rather than leave folders of their own behind.
+constexpr const char* kInheritedContainer = "LUMARO_TEST_CONTAINER";
+
+// The container this process made and removes at the end; none in a child that shares one.
+std::unique_ptr<TempDirectory>& ownContainer() {
+    static std::unique_ptr<TempDirectory> folder;
+    return folder;
+}
+
+}  // namespace
 
 void TestEnvironment::SetUp() {
     auto& loop = platform::RunLoop::main();
     loop.bindToCurrentThread();
     loop.setVirtualTime(true);
+    // Every test process gets its own empty container, so no test reads or writes the user's files.
+    if (const char* inherited = std::getenv(kInheritedContainer); inherited && *inherited) {
+        platform::AppContainer::setRoot(inherited);
+        return;
+    }
+    ownContainer() = std::make_unique<TempDirectory>();
+    platform::AppContainer::setRoot(ownContainer()->path());
+    ::setenv(kInheritedContainer, ownContainer()->path().c_str(), 1);
 }
 
-void TestEnvironment::TearDown() {}
+void TestEnvironment::TearDown() {
+    // The store writes what is pending (and stops its writer) before its folder goes away.
+    platform::UserDefaults::resetStandardForTesting();
+    if (ownContainer()) {
+        ::unsetenv(kInheritedContainer);
+        ownContainer().reset();
+    }
+}
 
 }  // namespace lumaro::testing

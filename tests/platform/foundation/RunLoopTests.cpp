@@ -1,6 +1,9 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
@@ -10,12 +13,13 @@ using platform::RunLoop;
 TEST(RunLoop, DelayedCallsRunAtTheirVirtualDueTimeInOrder) {
     auto& loop = RunLoop::main();
     std::vector<int> ran;
-    loop.postDelayed(0.9, [&] { ran.push_back(2); });
+    // Binary fractions, so that the sums of virtual time are exact whatever ran before.
+    loop.postDelayed(0.875, [&] { ran.push_back(2); });
     loop.postDelayed(0.5, [&] { ran.push_back(1); });
-    loop.postDelayed(0.9, [&] { ran.push_back(3); });
-    loop.advance(0.89);
+    loop.postDelayed(0.875, [&] { ran.push_back(3); });
+    loop.advance(0.75);
     EXPECT_EQ(ran, std::vector<int>({ 1 }));
-    loop.advance(0.01);
+    loop.advance(0.125);
     EXPECT_EQ(ran, std::vector<int>({ 1, 2, 3 }));
 }
 
@@ -86,4 +90,59 @@ TEST(RunLoop, StrongCaptureKeepsTargetAliveUntilTheCall) {
     loop.advance(0.9);
     EXPECT_EQ(seen, 7);
     EXPECT_TRUE(watch.expired());
+}
+
+TEST(RunLoop, WorkPostedDuringAdvanceRunsAtTheTimeItWasPosted) {
+    auto& loop = RunLoop::main();
+    double start = loop.now();
+    std::vector<std::string> ran;
+    std::vector<double> ranAt;
+    auto record = [&](std::string what) {
+        ran.push_back(std::move(what));
+        ranAt.push_back(loop.now() - start);
+    };
+    RunLoop::TimerId tooLate = 0;
+    loop.postDelayed(1.0, [&] {
+        record("timer");
+        loop.post([&] { record("posted"); });
+        loop.postDelayed(0.5, [&] { record("delayed"); });
+        tooLate = loop.postDelayed(5.0, [&] { record("too late"); });
+    });
+    loop.advance(2.0);
+    EXPECT_TRUE(loop.cancel(tooLate));  // was still pending
+    EXPECT_EQ(ran, (std::vector<std::string> { "timer", "posted", "delayed" }));
+    EXPECT_THAT(ranAt, testing::Pointwise(testing::DoubleNear(1e-9), { 1.0, 1.0, 1.5 }));
+    EXPECT_DOUBLE_EQ(loop.now() - start, 2.0);
+}
+
+TEST(RunLoop, NestedPostRunsAfterWhatWasAlreadyQueued) {
+    auto& loop = RunLoop::main();
+    std::vector<std::string> ran;
+    loop.post([&] {
+        ran.emplace_back("a");
+        loop.post([&] { ran.emplace_back("a's child"); });
+    });
+    loop.post([&] { ran.emplace_back("b"); });
+    EXPECT_EQ(loop.runUntilIdle(), 3U);
+    EXPECT_EQ(ran, (std::vector<std::string> { "a", "b", "a's child" }));
+    EXPECT_FALSE(loop.hasPendingWork());
+}
+
+TEST(RunLoop, PostedTasksRunBeforeDelayedCallsDueAtTheSameTime) {
+    auto& loop = RunLoop::main();
+    std::vector<std::string> ran;
+    loop.postDelayed(0, [&] { ran.emplace_back("delayed 0"); });
+    loop.post([&] { ran.emplace_back("posted"); });
+    loop.runUntilIdle();
+    EXPECT_EQ(ran, (std::vector<std::string> { "posted", "delayed 0" }));
+}
+
+TEST(RunLoop, VirtualTimeDoesNotMoveWithoutAdvance) {
+    auto& loop = RunLoop::main();
+    bool ran = false;
+    loop.postDelayed(0.001, [&] { ran = true; });
+    EXPECT_FALSE(loop.runUntil([&] { return ran; }, std::chrono::milliseconds(20)));
+    EXPECT_EQ(loop.nextDueTime(), loop.now() + 0.001);
+    loop.advance(0.001);
+    EXPECT_TRUE(ran);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/AppContainer.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/AudioPlayer.h"
 
@@ -16,7 +17,7 @@ using platform::AudioPlayer;
 
 // Writes a mono 16-bit WAV file holding a sine tone of `seconds` at `rate`.
 std::string writeTone(const std::string& name, double seconds, int rate) {
-    std::string path = ::testing::TempDir() + name;
+    std::string path = (platform::AppContainer::tmp() / name).string();
     auto frames = static_cast<std::uint32_t>(seconds * rate);
     std::vector<std::int16_t> samples(frames);
     for (std::uint32_t i = 0; i < frames; ++i) {
@@ -48,8 +49,9 @@ protected:
 };
 
 TEST_F(AudioPlayerTest, MissingOrUndecodableFileGivesNoPlayer) {
-    EXPECT_EQ(AudioPlayer::createWithContentsOfFile(::testing::TempDir() + "absent.mp3"), nullptr);
-    std::string garbage = ::testing::TempDir() + "garbage.caf";
+    EXPECT_EQ(AudioPlayer::createWithContentsOfFile((platform::AppContainer::tmp() / "absent.mp3").string()),
+              nullptr);
+    std::string garbage = (platform::AppContainer::tmp() / "garbage.caf").string();
     std::ofstream(garbage) << "this is not a sound";
     std::string error;
     EXPECT_EQ(AudioPlayer::createWithContentsOfFile(garbage, &error), nullptr);

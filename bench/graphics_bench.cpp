@@ -1,0 +1,97 @@
+// Costs of the graphics layer on a phone-sized screen: encoding a full-screen snapshot (as a report
+// sends it) and drawing a frame of the interface.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/graphics/TextLayout.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr Size screenSize { 390, 844 };
+constexpr Float screenScale = 3;  // 1170 x 2532 pixels
+
+// A screen-like picture: gradient bands, cards and strokes, so that the encoders see edges and
+// smooth areas as in a real snapshot.
+std::shared_ptr<Image> snapshotLikeImage() {
+    auto context = ImageContext::begin(screenSize, false, screenScale);
+    auto& g = context->context();
+    for (int band = 0; band < 84; ++band) {
+        g.fillRect({ 0, band * 10.0, screenSize.width, 10 },
+                   Color::rgba(0.2 + band / 200.0, 0.5, 0.9 - band / 200.0));
+    }
+    for (int i = 0; i < 16; ++i) {
+        const int row = i / 4;
+        Rect card { 20 + (i % 4) * 90.0, 150 + row * 130.0, 80, 120 };
+        g.fillRoundedRect(card, 8, Color::white(0.95));
+        g.strokeRoundedRect(card, 8, Color::darkGrayColor(), 2);
+    }
+    g.setLineCap(LineCap::round);
+    g.setLineWidth(3);
+    g.setStrokeColor(Color::redColor());
+    g.moveTo({ 30, 700 });
+    for (int i = 1; i < 40; ++i) {
+        g.addLineTo({ 30 + i * 8.0, 700 + (i % 2 ? 30.0 : -30.0) });
+    }
+    g.strokePath();
+    return context->image();
+}
+
+void BM_JpegEncodeFullScreen(benchmark::State& state) {
+    auto image = snapshotLikeImage();
+    for (auto _ : state) {
+        auto jpeg = image->jpegData(0.8);
+        benchmark::DoNotOptimize(jpeg);
+    }
+    state.counters["pixels"] = image->pixelWidth() * image->pixelHeight();
+}
+BENCHMARK(BM_JpegEncodeFullScreen)->Unit(benchmark::kMillisecond);
+
+void BM_PngEncodeFullScreen(benchmark::State& state) {
+    auto image = snapshotLikeImage();
+    for (auto _ : state) {
+        auto png = image->pngData();
+        benchmark::DoNotOptimize(png);
+    }
+}
+BENCHMARK(BM_PngEncodeFullScreen)->Unit(benchmark::kMillisecond);
+
+// One frame of a 390 x 844 @3 screen: background, 20 rounded cards with a shadow-free border and a
+// line of text each (text layouts kept between frames, as views keep them).
+void BM_DrawFrameOfTwentyCardsWithText(benchmark::State& state) {
+    auto context = ImageContext::begin(screenSize, true, screenScale);
+    std::vector<std::unique_ptr<TextLayout>> labels;
+    for (int i = 0; i < 20; ++i) {
+        auto label =
+            std::make_unique<TextLayout>("Card Style " + std::to_string(i) + " \U0001F600",
+                                         Font::systemFont(17, FontWeight::medium), Color::blackColor());
+        label->setWidth(170);
+        label->setAlignment(TextAlignment::center);
+        label->size();  // laid out once, before the frames
+        labels.push_back(std::move(label));
+    }
+    for (auto _ : state) {
+        auto& g = context->context();
+        g.fillRect({ { 0, 0 }, screenSize }, Color::rgba(230 / 255.0, 250 / 255.0, 252 / 255.0));
+        for (int i = 0; i < 20; ++i) {
+            const int row = i / 2;
+            Rect card { 10 + (i % 2) * 190.0, 20 + row * 80.0, 180, 70 };
+            g.fillRoundedRect(card, 10, Color::white(192 / 255.0));
+            g.strokeRoundedRect(card.insetBy(1, 1), 9, Color::darkGrayColor(), 2);
+            labels[static_cast<std::size_t>(i)]->draw(g, { card.x() + 5, card.y() + 24 });
+        }
+        g.flush();
+    }
+}
+BENCHMARK(BM_DrawFrameOfTwentyCardsWithText)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,446 @@
+#include "platform/graphics/GraphicsContext.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "platform/graphics/Image.h"
+
+namespace platform {
+
+namespace {
+
+cairo_operator_t cairoOperator(BlendMode mode) {
+    switch (mode) {
+        case BlendMode::normal:
+            return CAIRO_OPERATOR_OVER;
+        case BlendMode::multiply:
+            return CAIRO_OPERATOR_MULTIPLY;
+        case BlendMode::screen:
+            return CAIRO_OPERATOR_SCREEN;
+        case BlendMode::overlay:
+            return CAIRO_OPERATOR_OVERLAY;
+        case BlendMode::darken:
+            return CAIRO_OPERATOR_DARKEN;
+        case BlendMode::lighten:
+            return CAIRO_OPERATOR_LIGHTEN;
+        case BlendMode::colorDodge:
+            return CAIRO_OPERATOR_COLOR_DODGE;
+        case BlendMode::colorBurn:
+            return CAIRO_OPERATOR_COLOR_BURN;
+        case BlendMode::softLight:
+            return CAIRO_OPERATOR_SOFT_LIGHT;
+        case BlendMode::hardLight:
+            return CAIRO_OPERATOR_HARD_LIGHT;
+        case BlendMode::difference:
+            return CAIRO_OPERATOR_DIFFERENCE;
+        case BlendMode::exclusion:
+            return CAIRO_OPERATOR_EXCLUSION;
+        case BlendMode::hue:
+            return CAIRO_OPERATOR_HSL_HUE;
+        case BlendMode::saturation:
+            return CAIRO_OPERATOR_HSL_SATURATION;
+        case BlendMode::color:
+            return CAIRO_OPERATOR_HSL_COLOR;
+        case BlendMode::luminosity:
+            return CAIRO_OPERATOR_HSL_LUMINOSITY;
+        case BlendMode::clear:
+            // Cairo's CLEAR paints the source colour on pixel-aligned straight strokes (its
+            // rectilinear stroker); removing with an opaque source under DEST_OUT gives the same
+            // result everywhere.
+            return CAIRO_OPERATOR_DEST_OUT;
+        case BlendMode::copy:
+            return CAIRO_OPERATOR_SOURCE;
+        case BlendMode::sourceIn:
+            return CAIRO_OPERATOR_IN;
+        case BlendMode::sourceOut:
+            return CAIRO_OPERATOR_OUT;
+        case BlendMode::sourceAtop:
+            return CAIRO_OPERATOR_ATOP;
+        case BlendMode::destinationOver:
+            return CAIRO_OPERATOR_DEST_OVER;
+        case BlendMode::destinationIn:
+            return CAIRO_OPERATOR_DEST_IN;
+        case BlendMode::destinationOut:
+            return CAIRO_OPERATOR_DEST_OUT;
+        case BlendMode::destinationAtop:
+            return CAIRO_OPERATOR_DEST_ATOP;
+        case BlendMode::xorMode:
+            return CAIRO_OPERATOR_XOR;
+        case BlendMode::plusLighter:
+            return CAIRO_OPERATOR_ADD;
+    }
+    return CAIRO_OPERATOR_OVER;
+}
+
+void roundedRectPath(cairo_t* cr, const Rect& rect, Float radius) {
+    Float x = rect.minX();
+    Float y = rect.minY();
+    Float w = rect.maxX() - x;
+    Float h = rect.maxY() - y;
+    Float r = std::clamp(radius, Float { 0 }, std::min(w, h) / 2);
+    if (r <= 0) {
+        cairo_rectangle(cr, x, y, w, h);
+        return;
+    }
+    constexpr Float quarter = std::numbers::pi / 2;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -quarter, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, quarter);
+    cairo_arc(cr, x + r, y + h - r, r, quarter, 2 * quarter);
+    cairo_arc(cr, x + r, y + r, r, 2 * quarter, 3 * quarter);
+    cairo_close_path(cr);
+}
+
+// Keeps the path being built across a one-off shape drawn with cairo's single path.
+class PathKeeper {
+public:
+    explicit PathKeeper(cairo_t* cr) : m_cairo(cr) {
+        if (cairo_has_current_point(cr)) {
+            m_path = cairo_copy_path(cr);
+        }
+        cairo_new_path(cr);
+    }
+    ~PathKeeper() {
+        cairo_new_path(m_cairo);
+        if (m_path) {
+            cairo_append_path(m_cairo, m_path);
+            cairo_path_destroy(m_path);
+        }
+    }
+    PathKeeper(const PathKeeper&) = delete;
+    PathKeeper& operator=(const PathKeeper&) = delete;
+
+private:
+    cairo_t* m_cairo;
+    cairo_path_t* m_path { nullptr };
+};
+
+// Three box blurs in a row, close to a gaussian of `sigma` pixels, over an 8-bit alpha plane.
+void blurAlpha(std::vector<std::uint8_t>& plane, int width, int height, int stride, Float sigma) {
+    int box = static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
+    if (box < 1) {
+        return;
+    }
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(std::max(width, height)));
+    auto pass = [&](std::uint8_t* start, int count, int step) {
+        for (int i = 0; i < count; ++i) {
+            line[static_cast<std::size_t>(i)] = start[static_cast<std::ptrdiff_t>(i) * step];
+        }
+        int sum = 0;
+        int window = 2 * box + 1;
+        auto at = [&](int i) { return i < 0 || i >= count ? 0 : line[static_cast<std::size_t>(i)]; };
+        for (int i = -box; i <= box; ++i) {
+            sum += at(i);
+        }
+        for (int i = 0; i < count; ++i) {
+            start[static_cast<std::ptrdiff_t>(i) * step] = static_cast<std::uint8_t>(sum / window);
+            sum += at(i + box + 1) - at(i - box);
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int y = 0; y < height; ++y) {
+            pass(plane.data() + static_cast<std::ptrdiff_t>(y) * stride, width, 1);
+        }
+        for (int x = 0; x < width; ++x) {
+            pass(plane.data() + x, height, stride);
+        }
+    }
+}
+
+}  // namespace
+
+GraphicsContext::GraphicsContext(cairo_surface_t* surface, Float scale)
+    : m_cairo(cairo_create(surface)), m_scale(scale > 0 ? scale : 1) {
+    cairo_scale(m_cairo, m_scale, m_scale);
+    cairo_set_line_width(m_cairo, 1);
+}
+
+GraphicsContext::~GraphicsContext() {
+    cairo_destroy(m_cairo);
+}
+
+Size GraphicsContext::size() const {
+    cairo_surface_t* surface = cairo_get_target(m_cairo);
+    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) {
+        return {};
+    }
+    return { cairo_image_surface_get_width(surface) / m_scale,
+             cairo_image_surface_get_height(surface) / m_scale };
+}
+
+void GraphicsContext::save() {
+    cairo_save(m_cairo);
+    m_states.push_back(state());
+}
+
+void GraphicsContext::restore() {
+    if (m_states.size() <= 1) {
+        return;  // an unmatched restore changes nothing
+    }
+    m_states.pop_back();
+    cairo_restore(m_cairo);
+}
+
+void GraphicsContext::translate(Float x, Float y) {
+    cairo_translate(m_cairo, x, y);
+}
+
+void GraphicsContext::scaleBy(Float sx, Float sy) {
+    cairo_scale(m_cairo, sx, sy);
+}
+
+void GraphicsContext::rotate(Float radians) {
+    cairo_rotate(m_cairo, radians);
+}
+
+void GraphicsContext::concat(const AffineTransform& t) {
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_transform(m_cairo, &matrix);
+}
+
+AffineTransform GraphicsContext::currentTransform() const {
+    cairo_matrix_t m;
+    cairo_get_matrix(m_cairo, &m);
+    return { m.xx / m_scale, m.yx / m_scale, m.xy / m_scale, m.yy / m_scale, m.x0 / m_scale, m.y0 / m_scale };
+}
+
+void GraphicsContext::clipToRect(const Rect& rect) {
+    PathKeeper keep(m_cairo);
+    cairo_rectangle(m_cairo, rect.minX(), rect.minY(), rect.maxX() - rect.minX(), rect.maxY() - rect.minY());
+    cairo_clip(m_cairo);
+}
+
+void GraphicsContext::clipToRoundedRect(const Rect& rect, Float cornerRadius) {
+    PathKeeper keep(m_cairo);
+    roundedRectPath(m_cairo, rect, cornerRadius);
+    cairo_clip(m_cairo);
+}
+
+Rect GraphicsContext::clipBounds() const {
+    double x0 = 0;
+    double y0 = 0;
+    double x1 = 0;
+    double y1 = 0;
+    cairo_clip_extents(m_cairo, &x0, &y0, &x1, &y1);
+    return { x0, y0, x1 - x0, y1 - y0 };
+}
+
+void GraphicsContext::setAlpha(Float alpha) {
+    state().alpha = std::clamp(alpha, Float { 0 }, Float { 1 });
+}
+
+void GraphicsContext::setBlendMode(BlendMode mode) {
+    state().blendMode = mode;
+    cairo_set_operator(m_cairo, cairoOperator(mode));
+}
+
+void GraphicsContext::setFillColor(const Color& color) {
+    state().fillColor = color;
+}
+
+void GraphicsContext::setStrokeColor(const Color& color) {
+    state().strokeColor = color;
+}
+
+void GraphicsContext::setLineWidth(Float width) {
+    cairo_set_line_width(m_cairo, std::max(width, Float { 0 }));
+}
+
+void GraphicsContext::setLineCap(LineCap cap) {
+    switch (cap) {
+        case LineCap::butt:
+            cairo_set_line_cap(m_cairo, CAIRO_LINE_CAP_BUTT);
+            break;
+        case LineCap::round:
+            cairo_set_line_cap(m_cairo, CAIRO_LINE_CAP_ROUND);
+            break;
+        case LineCap::square:
+            cairo_set_line_cap(m_cairo, CAIRO_LINE_CAP_SQUARE);
+            break;
+    }
+}
+
+void GraphicsContext::setLineJoin(LineJoin join) {
+    switch (join) {
+        case LineJoin::miter:
+            cairo_set_line_join(m_cairo, CAIRO_LINE_JOIN_MITER);
+            break;
+        case LineJoin::round:
+            cairo_set_line_join(m_cairo, CAIRO_LINE_JOIN_ROUND);
+            break;
+        case LineJoin::bevel:
+            cairo_set_line_join(m_cairo, CAIRO_LINE_JOIN_BEVEL);
+            break;
+    }
+}
+
+void GraphicsContext::setSource(const Color& color) {
+    if (state().blendMode == BlendMode::clear) {
+        cairo_set_source_rgba(m_cairo, 0, 0, 0, 1);  // clearing ignores colour and alpha
+        return;
+    }
+    cairo_set_source_rgba(m_cairo, color.red, color.green, color.blue, color.alpha * state().alpha);
+}
+
+void GraphicsContext::fillRect(const Rect& rect, const Color& color) {
+    fillRoundedRect(rect, 0, color);
+}
+
+void GraphicsContext::fillRoundedRect(const Rect& rect, Float cornerRadius, const Color& color) {
+    PathKeeper keep(m_cairo);
+    setSource(color);
+    roundedRectPath(m_cairo, rect, cornerRadius);
+    cairo_fill(m_cairo);
+}
+
+void GraphicsContext::strokeRect(const Rect& rect, const Color& color, Float width) {
+    strokeRoundedRect(rect, 0, color, width);
+}
+
+void GraphicsContext::strokeRoundedRect(const Rect& rect,
+                                        Float cornerRadius,
+                                        const Color& color,
+                                        Float width) {
+    if (width <= 0) {
+        return;
+    }
+    PathKeeper keep(m_cairo);
+    cairo_save(m_cairo);
+    setSource(color);
+    cairo_set_line_width(m_cairo, width);
+    roundedRectPath(m_cairo, rect, cornerRadius);
+    cairo_stroke(m_cairo);
+    cairo_restore(m_cairo);
+}
+
+void GraphicsContext::clearRect(const Rect& rect) {
+    PathKeeper keep(m_cairo);
+    cairo_save(m_cairo);
+    cairo_set_operator(m_cairo, CAIRO_OPERATOR_CLEAR);
+    cairo_rectangle(m_cairo, rect.minX(), rect.minY(), rect.maxX() - rect.minX(), rect.maxY() - rect.minY());
+    cairo_fill(m_cairo);
+    cairo_restore(m_cairo);
+}
+
+void GraphicsContext::drawShadow(const Rect& rect, Float cornerRadius, const Shadow& shadow) {
+    Float opacity = std::clamp(shadow.opacity, Float { 0 }, Float { 1 });
+    if (opacity <= 0 || shadow.color.alpha <= 0 || rect.isEmpty()) {
+        return;
+    }
+    // The shape is drawn into an alpha plane at this context's pixel density, blurred, and used as
+    // a mask for the shadow colour. A blur radius r gives a gaussian of about r / 2 points.
+    Float blur = std::max(shadow.radius, Float { 0 });
+    Float sigma = blur * m_scale / 2;
+    int margin = static_cast<int>(std::ceil(3 * sigma)) + 2;
+    int width = static_cast<int>(std::ceil(rect.width() * m_scale)) + 2 * margin;
+    int height = static_cast<int>(std::ceil(rect.height() * m_scale)) + 2 * margin;
+    if (width > 16384 || height > 16384) {
+        return;
+    }
+    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
+    std::vector<std::uint8_t> plane(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    cairo_surface_t* mask =
+        cairo_image_surface_create_for_data(plane.data(), CAIRO_FORMAT_A8, width, height, stride);
+    {
+        cairo_t* cr = cairo_create(mask);
+        cairo_translate(cr, margin, margin);
+        cairo_scale(cr, m_scale, m_scale);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        roundedRectPath(cr, { 0, 0, rect.width(), rect.height() }, cornerRadius);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+    }
+    cairo_surface_flush(mask);
+    blurAlpha(plane, width, height, stride, sigma);
+    cairo_surface_mark_dirty(mask);
+    cairo_surface_set_device_scale(mask, m_scale, m_scale);
+
+    PathKeeper keep(m_cairo);
+    const Color& c = shadow.color;
+    cairo_set_source_rgba(m_cairo, c.red, c.green, c.blue, c.alpha * opacity * state().alpha);
+    Float originX = rect.minX() + shadow.offset.width - margin / m_scale;
+    Float originY = rect.minY() + shadow.offset.height - margin / m_scale;
+    cairo_mask_surface(m_cairo, mask, originX, originY);
+    cairo_surface_destroy(mask);  // cairo keeps its own reference while the mask is in use
+}
+
+void GraphicsContext::drawImage(const Image& image, const Rect& rect, ContentMode mode, Float alpha) {
+    Rect target = contentRect(mode, image.size(), rect);
+    if (target.isEmpty() || image.pixelWidth() == 0 || image.pixelHeight() == 0) {
+        return;
+    }
+    PathKeeper keep(m_cairo);
+    cairo_save(m_cairo);
+    cairo_translate(m_cairo, target.minX(), target.minY());
+    cairo_scale(m_cairo, target.width() / image.pixelWidth(), target.height() / image.pixelHeight());
+    cairo_set_source_surface(m_cairo, image.cairoSurface(), 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(m_cairo);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_rectangle(m_cairo, 0, 0, image.pixelWidth(), image.pixelHeight());
+    cairo_clip(m_cairo);
+    cairo_paint_with_alpha(m_cairo, std::clamp(alpha, Float { 0 }, Float { 1 }) * state().alpha);
+    cairo_restore(m_cairo);
+}
+
+void GraphicsContext::beginPath() {
+    cairo_new_path(m_cairo);
+}
+
+void GraphicsContext::moveTo(Point p) {
+    cairo_move_to(m_cairo, p.x, p.y);
+}
+
+void GraphicsContext::addLineTo(Point p) {
+    if (!cairo_has_current_point(m_cairo)) {
+        cairo_move_to(m_cairo, p.x, p.y);
+        return;
+    }
+    cairo_line_to(m_cairo, p.x, p.y);
+}
+
+void GraphicsContext::addRect(const Rect& rect) {
+    cairo_rectangle(m_cairo, rect.minX(), rect.minY(), rect.maxX() - rect.minX(), rect.maxY() - rect.minY());
+}
+
+void GraphicsContext::addRoundedRect(const Rect& rect, Float cornerRadius) {
+    roundedRectPath(m_cairo, rect, cornerRadius);
+}
+
+void GraphicsContext::addEllipseInRect(const Rect& rect) {
+    if (rect.isEmpty()) {
+        return;
+    }
+    cairo_save(m_cairo);
+    cairo_translate(m_cairo, rect.midX(), rect.midY());
+    cairo_scale(m_cairo, rect.width() / 2, rect.height() / 2);
+    cairo_new_sub_path(m_cairo);
+    cairo_arc(m_cairo, 0, 0, 1, 0, 2 * std::numbers::pi);
+    cairo_close_path(m_cairo);
+    cairo_restore(m_cairo);
+}
+
+void GraphicsContext::closePath() {
+    cairo_close_path(m_cairo);
+}
+
+void GraphicsContext::strokePath() {
+    setSource(state().strokeColor);
+    cairo_stroke(m_cairo);
+}
+
+void GraphicsContext::fillPath() {
+    setSource(state().fillColor);
+    cairo_fill(m_cairo);
+}
+
+void GraphicsContext::flush() {
+    cairo_surface_flush(cairo_get_target(m_cairo));
+}
+
+}  // namespace platform

@@ -1,0 +1,249 @@
+#include "platform/graphics/Image.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/graphics/ImageCodecs.h"
+#include "platform/graphics/ImageContext.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 8> pngSignature { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+// Image files are small; this only keeps a damaged or hostile file from exhausting memory.
+constexpr std::uintmax_t maximumFileSize = std::uintmax_t { 256 } * 1024 * 1024;
+
+// 2 for "name@2x" or "name@2x.png", 3 for "@3x", else 1.
+Float scaleFromFileName(const std::string& name) {
+    for (auto at = name.rfind('@'); at != std::string::npos;
+         at = at == 0 ? std::string::npos : name.rfind('@', at - 1)) {
+        if (at + 2 < name.size() && name[at + 1] >= '1' && name[at + 1] <= '9' && name[at + 2] == 'x' &&
+            (at + 3 == name.size() || name[at + 3] == '.')) {
+            return name[at + 1] - '0';
+        }
+    }
+    return 1;
+}
+
+// The scale variants to try, best first: the screen's, then finer ones, then coarser ones.
+std::vector<int> scalePreference(Float screenScale) {
+    int screen = std::clamp(static_cast<int>(std::lround(screenScale)), 1, 3);
+    std::vector<int> order { screen };
+    for (int s = screen + 1; s <= 3; ++s) {
+        order.push_back(s);
+    }
+    for (int s = screen - 1; s >= 1; --s) {
+        order.push_back(s);
+    }
+    return order;
+}
+
+bool hasImageExtension(const std::string& name, std::string& base, std::string& extension) {
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        return false;
+    }
+    std::string ext = name.substr(dot);
+    std::string lower = ext;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if (lower != ".png" && lower != ".jpg" && lower != ".jpeg") {
+        return false;
+    }
+    base = name.substr(0, dot);
+    extension = ext;
+    return true;
+}
+
+// File names to try for `name`, best first, each with the scale it stands for.
+std::vector<std::pair<std::string, int>> candidateFiles(const std::string& name, Float screenScale) {
+    std::vector<std::pair<std::string, int>> files;
+    std::string base;
+    std::string extension;
+    bool withExtension = hasImageExtension(name, base, extension);
+    for (int s : scalePreference(screenScale)) {
+        std::string suffix = s > 1 ? "@" + std::to_string(s) + "x" : "";
+        if (withExtension) {
+            files.emplace_back((base + suffix).append(extension), s);
+        } else if (s > 1) {
+            files.emplace_back((name + suffix).append(".png"), s);
+        } else {
+            // A name such as "GameType6.0" may be the whole file name.
+            files.emplace_back(name, 1);
+            files.emplace_back(name + ".png", 1);
+        }
+    }
+    return files;
+}
+
+std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return std::nullopt;
+    }
+    auto size = std::filesystem::file_size(path, error);
+    if (error || size > maximumFileSize) {
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+struct NamedCache {
+    std::mutex mutex;
+    std::map<std::tuple<std::string, std::string, int>, std::shared_ptr<Image>> images;
+};
+
+NamedCache& namedCache() {
+    static NamedCache cache;  // process-wide, like the platform's named-image cache
+    return cache;
+}
+
+}  // namespace
+
+Image::Image(cairo_surface_t* adoptedSurface, Float scale)
+    : m_surface(adoptedSurface),
+      m_pixelWidth(cairo_image_surface_get_width(adoptedSurface)),
+      m_pixelHeight(cairo_image_surface_get_height(adoptedSurface)),
+      m_scale(scale > 0 ? scale : 1) {
+    cairo_surface_flush(m_surface);
+}
+
+Image::~Image() {
+    cairo_surface_destroy(m_surface);
+}
+
+std::shared_ptr<Image> Image::fromData(std::span<const std::uint8_t> bytes, Float scale) {
+    cairo_surface_t* surface = nullptr;
+    if (bytes.size() >= pngSignature.size() &&
+        std::equal(pngSignature.begin(), pngSignature.end(), bytes.begin())) {
+        surface = image_codecs::decodePng(bytes);
+    } else if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
+        surface = image_codecs::decodeJpeg(bytes);
+    }
+    if (!surface) {
+        return nullptr;
+    }
+    return std::shared_ptr<Image>(new Image(surface, scale));
+}
+
+std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path) {
+    auto bytes = readFile(path);
+    if (!bytes) {
+        return nullptr;
+    }
+    return fromData(*bytes, scaleFromFileName(path.filename().string()));
+}
+
+std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, Float scale) {
+    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) {
+        return nullptr;
+    }
+    int width = cairo_image_surface_get_width(surface);
+    int height = cairo_image_surface_get_height(surface);
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(copy);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return std::shared_ptr<Image>(new Image(copy, scale));
+}
+
+std::shared_ptr<Image> Image::named(std::string_view name) {
+    return named(name, Bundle::main()->resourcePath());
+}
+
+std::shared_ptr<Image> Image::named(std::string_view name,
+                                    const std::filesystem::path& folder,
+                                    Float screenScale) {
+    std::string wanted(name);
+    if (wanted.empty() || std::filesystem::path(wanted).is_absolute()) {
+        return nullptr;
+    }
+    if (screenScale <= 0) {
+        screenScale = ImageContext::defaultScale();
+    }
+    auto key = std::make_tuple(folder.string(), wanted, static_cast<int>(std::lround(screenScale)));
+    auto& cache = namedCache();
+    {
+        std::lock_guard lock(cache.mutex);
+        if (auto it = cache.images.find(key); it != cache.images.end()) {
+            return it->second;
+        }
+    }
+    for (const auto& [file, scale] : candidateFiles(wanted, screenScale)) {
+        auto bytes = readFile(folder / file);
+        if (!bytes) {
+            continue;
+        }
+        auto image = fromData(*bytes, scale);
+        if (!image) {
+            continue;  // an undecodable variant does not hide a good one
+        }
+        std::lock_guard lock(cache.mutex);
+        return cache.images.try_emplace(key, image).first->second;
+    }
+    return nullptr;
+}
+
+void Image::clearNamedCache() {
+    auto& cache = namedCache();
+    std::lock_guard lock(cache.mutex);
+    cache.images.clear();
+}
+
+Color Image::pixelColor(int x, int y) const {
+    if (x < 0 || y < 0 || x >= m_pixelWidth || y >= m_pixelHeight) {
+        return Color::clearColor();
+    }
+    const unsigned char* data = cairo_image_surface_get_data(m_surface);
+    int stride = cairo_image_surface_get_stride(m_surface);
+    std::uint32_t pixel = 0;
+    std::copy_n(data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * 4, 4,
+                reinterpret_cast<unsigned char*>(&pixel));
+    double a = (pixel >> 24) / 255.0;
+    if (a == 0) {
+        return Color::clearColor();
+    }
+    auto channel = [&](int shift) { return std::min(1.0, ((pixel >> shift) & 0xff) / 255.0 / a); };
+    return { channel(16), channel(8), channel(0), a };
+}
+
+std::optional<std::vector<std::uint8_t>> Image::pngData() const {
+    return image_codecs::encodePng(m_surface);
+}
+
+std::optional<std::vector<std::uint8_t>> Image::jpegData(Float quality) const {
+    return image_codecs::encodeJpeg(m_surface, quality);
+}
+
+std::shared_ptr<Image> Image::scaledTo(Size size) const {
+    auto context = ImageContext::begin(size, false, m_scale);
+    if (!context) {
+        return nullptr;
+    }
+    context->context().drawImage(*this, Rect { { 0, 0 }, size });
+    return context->image();
+}
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
+
+// Cairo's surface type, declared here so that users of Image need not see cairo's headers.
+typedef struct _cairo_surface cairo_surface_t;  // NOLINT(modernize-use-using,bugprone-reserved-identifier)
+
+namespace platform {
+
+// An immutable bitmap: premultiplied ARGB32 pixels with a size in points and a scale (pixels per
+// point). Images are shared by pointer; a null pointer is "no image", the answer of every loader when
+// a file is missing or its bytes cannot be decoded. Safe to use from any thread once made.
+class Image {
+public:
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    // Decodes PNG or JPEG bytes (told apart by their signature).
+    static std::shared_ptr<Image> fromData(std::span<const std::uint8_t> bytes, Float scale = 1);
+    // Reads and decodes a file. The scale comes from an "@2x"/"@3x" suffix of the file's stem
+    // ("Card0@2x.png" is a 2x image), else 1.
+    static std::shared_ptr<Image> fromFile(const std::filesystem::path& path);
+    // Copies the pixels of a cairo image surface (any image format) into a new image.
+    static std::shared_ptr<Image> fromSurface(cairo_surface_t* surface, Float scale);
+
+    // The image of `name` in the main bundle's resource folder, cached by name (see the overload).
+    static std::shared_ptr<Image> named(std::string_view name);
+    // The image of `name` in `folder`: the file of that whole name, or of that name with ".png" added
+    // ("Card0" and "Card0.png" both find Card0.png; "GameType6.0" looks for "GameType6.0" and
+    // "GameType6.0.png"), preferring an "@2x"/"@3x" variant that matches `screenScale` (0: the main
+    // screen's scale), then higher scales, then lower. Found images are cached by folder, name and
+    // scale; a miss is not cached, so a file added later is found.
+    static std::shared_ptr<Image> named(std::string_view name,
+                                        const std::filesystem::path& folder,
+                                        Float screenScale = 0);
+    // Forgets every cached named image.
+    static void clearNamedCache();
+
+    Size size() const { return { m_pixelWidth / m_scale, m_pixelHeight / m_scale }; }
+    Float scale() const { return m_scale; }
+    int pixelWidth() const { return m_pixelWidth; }
+    int pixelHeight() const { return m_pixelHeight; }
+
+    // The colour of one pixel, with straight alpha; clear outside the image.
+    Color pixelColor(int x, int y) const;
+
+    // PNG bytes of the pixels (the scale is not recorded); none if encoding fails.
+    std::optional<std::vector<std::uint8_t>> pngData() const;
+    // JPEG bytes at a compression quality from 0 (smallest) to 1 (best); transparent pixels come out
+    // black, as they lie on no background. None if encoding fails.
+    std::optional<std::vector<std::uint8_t>> jpegData(Float quality) const;
+
+    // The image redrawn at `size` points, keeping the scale; none for an empty size.
+    std::shared_ptr<Image> scaledTo(Size size) const;
+
+    // The pixels, for drawing. Owned by the image: do not draw into it.
+    cairo_surface_t* cairoSurface() const { return m_surface; }
+
+private:
+    Image(cairo_surface_t* adoptedSurface, Float scale);
+
+    cairo_surface_t* m_surface { nullptr };  // owned: one cairo reference, released by the destructor
+    int m_pixelWidth { 0 };
+    int m_pixelHeight { 0 };
+    Float m_scale { 1 };
+};
+
+}  // namespace platform

@@ -1,0 +1,727 @@
+#include "platform/net/SessionEngine.h"
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "platform/foundation/UncaughtException.h"
+#include "platform/net/OpenSSLSupport.h"
+#include "platform/net/URLError.h"
+#include "platform/net/URLSession.h"
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void ensureCurlInitialized() {
+    // Once per process, before the first handle (libcurl's global set-up is not itself thread-safe).
+    static const bool initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)initialized;
+}
+
+std::chrono::milliseconds toMilliseconds(TimeInterval seconds) {
+    if (!(seconds > 0)) {
+        return std::chrono::milliseconds(0);
+    }
+    const double ms = seconds * 1000.0;
+    return std::chrono::milliseconds(ms >= static_cast<double>(LONG_MAX) ? LONG_MAX : static_cast<long>(ms));
+}
+
+std::string trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// What the TLS set-up of a connection keeps for its verification: the transfer that opened the
+// connection, its engine, and the host and port it connects to. Owned by the connection's SSL_CTX.
+struct ConnectionContext {
+    std::weak_ptr<SessionEngine::Transfer> transfer;
+    std::weak_ptr<SessionEngine> engine;
+    std::string host;
+    int port { 0 };
+};
+
+void freeConnectionContext(void*, void* pointer, CRYPTO_EX_DATA*, int, long, void*) {
+    // The SSL_CTX hands back the context it owned.
+    std::unique_ptr<ConnectionContext> owned(static_cast<ConnectionContext*>(pointer));
+}
+
+int connectionContextIndex() {
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, &freeConnectionContext);
+    return index;
+}
+
+}  // namespace
+
+// One request in flight. Lives on the engine's thread.
+struct SessionEngine::Transfer : std::enable_shared_from_this<SessionEngine::Transfer> {
+    enum class Challenge { None, Accepted, Cancelled, Rejected, TimedOut };
+
+    std::shared_ptr<URLSessionDataTask> task;
+    std::weak_ptr<SessionEngine> engine;
+    CURL* easy { nullptr };
+    curl_slist* headers { nullptr };
+    Data body;
+    HTTPHeaderFields responseHeaders;
+    Clock::time_point lastActivity;
+    Clock::time_point resourceDeadline;
+    std::chrono::milliseconds idleTimeout { 0 };
+    curl_off_t uploaded { 0 };
+    curl_off_t downloaded { 0 };
+    Challenge challenge { Challenge::None };
+    std::string challengeHost;
+    char errorBuffer[CURL_ERROR_SIZE] {};
+
+    ~Transfer() {
+        if (easy != nullptr) {
+            curl_easy_cleanup(easy);
+        }
+        curl_slist_free_all(headers);
+    }
+};
+
+// The answer to one server-trust challenge, given once from any thread.
+struct SessionEngine::ChallengeAnswer {
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::optional<AuthChallengeDisposition> disposition;
+    std::shared_ptr<URLCredential> credential;
+
+    void give(AuthChallengeDisposition value, std::shared_ptr<URLCredential> with) {
+        std::lock_guard lock(mutex);
+        if (disposition) {
+            return;  // the first answer counts
+        }
+        disposition = value;
+        credential = std::move(with);
+        answered.notify_all();
+    }
+};
+
+namespace {
+
+// Shared by every copy of the completion handed to the delegate; a completion dropped without an
+// answer cancels the challenge, so the connection never waits for an answer that cannot come.
+struct ChallengeResponder {
+    std::shared_ptr<SessionEngine::ChallengeAnswer> answer;
+    ~ChallengeResponder() {
+        if (answer) {
+            answer->give(AuthChallengeDisposition::CancelAuthenticationChallenge, nullptr);
+        }
+    }
+};
+
+size_t onBody(char* bytes, size_t size, size_t count, void* context) {
+    return guardCallback([&] {
+        auto* transfer = static_cast<SessionEngine::Transfer*>(context);
+        const size_t length = size * count;
+        transfer->body.insert(transfer->body.end(), bytes, bytes + length);
+        transfer->lastActivity = Clock::now();
+        return length;
+    });
+}
+
+size_t onHeader(char* bytes, size_t size, size_t count, void* context) {
+    return guardCallback([&] {
+        auto* transfer = static_cast<SessionEngine::Transfer*>(context);
+        const size_t length = size * count;
+        const std::string_view line(bytes, length);
+        transfer->lastActivity = Clock::now();
+        if (line.rfind("HTTP/", 0) == 0) {
+            // A new response begins (after an interim response or a redirect): only the last counts.
+            transfer->responseHeaders = HTTPHeaderFields {};
+            return length;
+        }
+        const auto colon = line.find(':');
+        if (colon != std::string_view::npos && colon > 0) {
+            transfer->responseHeaders.add(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+        }
+        return length;
+    });
+}
+
+int onProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+    return guardCallback([&] {
+        auto* transfer = static_cast<SessionEngine::Transfer*>(context);
+        if (downloaded != transfer->downloaded || uploaded != transfer->uploaded) {
+            transfer->downloaded = downloaded;
+            transfer->uploaded = uploaded;
+            transfer->lastActivity = Clock::now();
+        }
+        return 0;
+    });
+}
+
+// TLS verification of a new connection: the chain the server sent goes to the session's delegate (or
+// the default evaluation); the handshake goes on only when the server is trusted, so an untrusted
+// server never receives a byte of the request.
+int verifyServerCertificate(X509_STORE_CTX* store, void* argument) {
+    return guardCallback([&]() -> int {
+        auto* context = static_cast<ConnectionContext*>(argument);
+        auto transfer = context->transfer.lock();
+        auto engine = context->engine.lock();
+        if (!transfer || !engine) {
+            return 0;
+        }
+        std::vector<Certificate> chain;
+        X509* leaf = X509_STORE_CTX_get0_cert(store);
+        if (leaf != nullptr) {
+            if (auto certificate = openssl::fromX509(leaf)) {
+                chain.push_back(std::move(*certificate));
+            }
+        }
+        if (STACK_OF(X509)* sent = X509_STORE_CTX_get0_untrusted(store)) {
+            for (int i = 0; i < sk_X509_num(sent); ++i) {
+                X509* certificate = sk_X509_value(sent, i);
+                if (leaf != nullptr && X509_cmp(certificate, leaf) == 0) {
+                    continue;
+                }
+                if (auto value = openssl::fromX509(certificate)) {
+                    chain.push_back(std::move(*value));
+                }
+            }
+        }
+        const bool trusted =
+            engine->decideServerTrust(*transfer, std::move(chain), context->host, context->port);
+        if (!trusted) {
+            X509_STORE_CTX_set_error(store, X509_V_ERR_APPLICATION_VERIFICATION);
+        }
+        return trusted ? 1 : 0;
+    });
+}
+
+// Called by libcurl for every new TLS connection, before the handshake.
+CURLcode setUpConnection(CURL* easy, void* sslContext, void* argument) {
+    return guardCallback([&]() -> CURLcode {
+        auto* transfer = static_cast<SessionEngine::Transfer*>(argument);
+        auto* context = static_cast<SSL_CTX*>(sslContext);
+        char* effectiveURL = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effectiveURL);
+        auto url = effectiveURL != nullptr ? URL::parse(effectiveURL) : std::nullopt;
+        if (!url) {
+            url = transfer->task->originalRequest().url();
+        }
+        auto owned = std::make_unique<ConnectionContext>();
+        owned->transfer = transfer->weak_from_this();
+        owned->engine = transfer->engine;
+        owned->host = url->host().value_or("");
+        owned->port = url->portOrDefault().value_or(443);
+        if (SSL_CTX_set_ex_data(context, connectionContextIndex(), owned.get()) != 1) {
+            return CURLE_SSL_CERTPROBLEM;
+        }
+        ConnectionContext* kept = owned.release();  // the SSL_CTX frees it
+        SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+        SSL_CTX_set_cert_verify_callback(context, &verifyServerCertificate, kept);
+        // Verification runs once, in the first handshake.
+        SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION);
+        return CURLE_OK;
+    });
+}
+
+URLError::Code errorCodeFor(CURLcode result) {
+    switch (result) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return URLError::TimedOut;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return URLError::CannotFindHost;
+        case CURLE_COULDNT_CONNECT:
+            return URLError::CannotConnectToHost;
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+            return URLError::NetworkConnectionLost;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return URLError::HTTPTooManyRedirects;
+        case CURLE_BAD_CONTENT_ENCODING:
+            return URLError::CannotDecodeRawData;
+        case CURLE_WEIRD_SERVER_REPLY:
+            return URLError::BadServerResponse;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return URLError::UnsupportedURL;
+        case CURLE_URL_MALFORMAT:
+            return URLError::BadURL;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return URLError::Cancelled;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+            return URLError::SecureConnectionFailed;
+        default:
+            return URLError::Unknown;
+    }
+}
+
+// The loopback addresses never go through a proxy the environment names.
+std::string noProxyList() {
+    std::string list = "localhost,127.0.0.1,::1";
+    for (const char* name : { "no_proxy", "NO_PROXY" }) {
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
+            return std::string(value) + "," + list;
+        }
+    }
+    return list;
+}
+
+}  // namespace
+
+SessionEngine::SessionEngine(Settings settings) : m_settings(std::move(settings)) {
+    ensureCurlInitialized();
+    CURLM* multi = curl_multi_init();
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS,
+                      static_cast<long>(std::max(1, m_settings.maxConnectionsPerHost)));
+    m_multi = multi;
+}
+
+std::shared_ptr<SessionEngine> SessionEngine::create(Settings settings) {
+    return std::shared_ptr<SessionEngine>(new SessionEngine(std::move(settings)));
+}
+
+SessionEngine::~SessionEngine() {
+    m_transfers.clear();
+    curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+}
+
+void SessionEngine::add(std::shared_ptr<URLSessionDataTask> task) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_stopping) {
+            m_added.push_back(task);
+            if (!m_thread.joinable()) {
+                // Strong on purpose: the thread keeps the engine alive until stop() ends it.
+                m_thread = std::thread([self = shared_from_this()] { self->run(); });
+            }
+            task = nullptr;
+        }
+    }
+    if (task) {
+        task->complete(std::nullopt, nullptr,
+                       URLError::make(URLError::Cancelled, task->originalRequest().url().absoluteString()));
+        return;
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+}
+
+void SessionEngine::cancel(std::uint64_t taskIdentifier) {
+    std::shared_ptr<ChallengeAnswer> challenge;
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancelled.push_back(taskIdentifier);
+        if (m_challenge && m_challengeTask == taskIdentifier) {
+            challenge = m_challenge;
+        }
+    }
+    if (challenge) {
+        challenge->give(AuthChallengeDisposition::CancelAuthenticationChallenge, nullptr);
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+}
+
+void SessionEngine::cancelAll() {
+    std::shared_ptr<ChallengeAnswer> challenge;
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancelAll = true;
+        challenge = m_challenge;
+    }
+    if (challenge) {
+        challenge->give(AuthChallengeDisposition::CancelAuthenticationChallenge, nullptr);
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+}
+
+void SessionEngine::stop() {
+    std::shared_ptr<ChallengeAnswer> challenge;
+    std::thread thread;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        challenge = m_challenge;
+        thread = std::move(m_thread);
+    }
+    if (challenge) {
+        challenge->give(AuthChallengeDisposition::CancelAuthenticationChallenge, nullptr);
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+    if (thread.joinable()) {
+        if (thread.get_id() == std::this_thread::get_id()) {
+            thread.detach();  // the engine's own thread: it sees the flag and ends after this call
+        } else {
+            thread.join();
+        }
+    }
+}
+
+void SessionEngine::run() {
+    auto* multi = static_cast<CURLM*>(m_multi);
+    while (true) {
+        std::deque<std::shared_ptr<URLSessionDataTask>> added;
+        std::vector<std::uint64_t> cancelled;
+        bool cancelAll = false;
+        bool stopping = false;
+        {
+            std::lock_guard lock(m_mutex);
+            added.swap(m_added);
+            cancelled.swap(m_cancelled);
+            cancelAll = std::exchange(m_cancelAll, false);
+            stopping = m_stopping;
+        }
+        for (const auto& task : added) {
+            begin(task);
+        }
+        if (cancelAll || stopping) {
+            cancelEveryTransfer();
+        }
+        for (auto identifier : cancelled) {
+            auto found = std::find_if(m_transfers.begin(), m_transfers.end(), [&](const auto& entry) {
+                return entry.second->task->taskIdentifier() == identifier;
+            });
+            if (found != m_transfers.end()) {
+                finishCancelled(found->first);
+            }
+        }
+        if (stopping) {
+            break;
+        }
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        collectFinished();
+        expireIdleTransfers();
+        curl_multi_poll(multi, nullptr, 0, pollTimeoutMilliseconds(), nullptr);
+    }
+}
+
+void SessionEngine::begin(const std::shared_ptr<URLSessionDataTask>& task) {
+    const URLRequest& request = task->originalRequest();
+    const URL& url = request.url();
+    const std::string& failingURL = url.absoluteString();
+    if (task->state() == URLSessionDataTask::State::Canceling) {
+        // Cancelled between resume() and now.
+        task->complete(std::nullopt, nullptr, URLError::make(URLError::Cancelled, failingURL));
+        return;
+    }
+    if (!url.isHTTP() || !url.host()) {
+        task->complete(std::nullopt, nullptr, URLError::make(URLError::UnsupportedURL, failingURL));
+        return;
+    }
+    auto transfer = std::make_shared<Transfer>();
+    transfer->task = task;
+    transfer->engine = weak_from_this();
+    transfer->easy = curl_easy_init();
+    CURL* easy = transfer->easy;
+    if (easy == nullptr) {
+        task->complete(std::nullopt, nullptr, URLError::make(URLError::Unknown, failingURL));
+        return;
+    }
+
+    // Time-outs: the request may stay idle for the shorter of its own and the session's interval (the
+    // engine watches that itself, see expireIdleTransfers); the whole load may take the resource
+    // interval.
+    TimeInterval idle = m_settings.requestTimeout;
+    if (request.timeoutInterval() > 0 && (idle <= 0 || request.timeoutInterval() < idle)) {
+        idle = request.timeoutInterval();
+    }
+    transfer->idleTimeout = toMilliseconds(idle);
+    const auto now = Clock::now();
+    transfer->lastActivity = now;
+    transfer->resourceDeadline = m_settings.resourceTimeout > 0
+                                     ? now + toMilliseconds(m_settings.resourceTimeout)
+                                     : Clock::time_point::max();
+
+    curl_easy_setopt(easy, CURLOPT_URL, url.absoluteString().c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxyList().c_str());
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    if (m_settings.resourceTimeout > 0) {
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                         static_cast<long>(toMilliseconds(m_settings.resourceTimeout).count()));
+    }
+    if (transfer->idleTimeout.count() > 0) {
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(transfer->idleTimeout.count()));
+    }
+
+    // Method and body.
+    const std::string& method = request.httpMethod();
+    const auto& body = request.httpBody();
+    if (method == "GET") {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else {
+        if (method != "POST") {
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+        if (method == "POST" || body) {
+            // The body stays in the task's request, which outlives the transfer.
+            static const char kEmpty[] = "";
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(body ? body->size() : 0));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+                             body && !body->empty() ? reinterpret_cast<const char*>(body->data()) : kEmpty);
+        }
+    }
+
+    // Header fields as the request sets them; no "Expect: 100-continue" round trip.
+    bool hasExpect = false;
+    for (const auto& [name, value] : request.allHTTPHeaderFields().fields()) {
+        hasExpect = hasExpect || HTTPHeaderFields::namesEqual(name, "Expect");
+        std::string line = name;
+        line.append(value.empty() ? ";" : ": ").append(value);
+        transfer->headers = curl_slist_append(transfer->headers, line.c_str());
+    }
+    if (!hasExpect) {
+        transfer->headers = curl_slist_append(transfer->headers, "Expect:");
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+
+    // Server trust is decided by the session (setUpConnection and verifyServerCertificate), so
+    // libcurl's own checks are off; every new connection is verified afresh (no TLS session reuse).
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &setUpConnection);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, transfer.get());
+
+    if (curl_multi_add_handle(static_cast<CURLM*>(m_multi), easy) != CURLM_OK) {
+        task->complete(std::nullopt, nullptr, URLError::make(URLError::Unknown, failingURL));
+        return;
+    }
+    m_transfers.emplace(easy, std::move(transfer));
+}
+
+void SessionEngine::collectFinished() {
+    CURLMsg* message = nullptr;
+    int left = 0;
+    while ((message = curl_multi_info_read(static_cast<CURLM*>(m_multi), &left)) != nullptr) {
+        if (message->msg == CURLMSG_DONE) {
+            // Copied out first: removing the handle invalidates the message.
+            CURL* easy = message->easy_handle;
+            const CURLcode result = message->data.result;
+            finish(easy, result);
+        }
+    }
+}
+
+void SessionEngine::expireIdleTransfers() {
+    const auto now = Clock::now();
+    std::vector<void*> expired;
+    for (const auto& [easy, transfer] : m_transfers) {
+        if (transfer->idleTimeout.count() > 0 && now - transfer->lastActivity >= transfer->idleTimeout) {
+            expired.push_back(easy);
+        }
+    }
+    for (void* easy : expired) {
+        finishTimedOut(easy);
+    }
+}
+
+int SessionEngine::pollTimeoutMilliseconds() const {
+    if (m_transfers.empty()) {
+        return 10000;  // nothing to watch: wake-ups bring new work
+    }
+    auto wait = std::chrono::milliseconds(1000);
+    const auto now = Clock::now();
+    for (const auto& [easy, transfer] : m_transfers) {
+        if (transfer->idleTimeout.count() > 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(transfer->lastActivity +
+                                                                              transfer->idleTimeout - now);
+            wait = std::min(wait, left + std::chrono::milliseconds(1));
+        }
+    }
+    return static_cast<int>(std::max<long long>(0, wait.count()));
+}
+
+void SessionEngine::finish(void* handle, int curlResult) {
+    auto found = m_transfers.find(handle);
+    if (found == m_transfers.end()) {
+        return;
+    }
+    std::shared_ptr<Transfer> transfer = found->second;
+    m_transfers.erase(found);
+    CURL* easy = transfer->easy;
+    curl_multi_remove_handle(static_cast<CURLM*>(m_multi), easy);
+
+    const auto result = static_cast<CURLcode>(curlResult);
+    const URL& requestURL = transfer->task->originalRequest().url();
+    if (result == CURLE_OK) {
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        char* effective = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+        auto url = effective != nullptr ? URL::parse(effective) : std::nullopt;
+        auto response = HTTPURLResponse::create(url.value_or(requestURL), static_cast<int>(status),
+                                                std::move(transfer->responseHeaders));
+        transfer->task->complete(std::move(transfer->body), std::move(response), std::nullopt);
+        return;
+    }
+
+    URLError::Code code = errorCodeFor(result);
+    switch (transfer->challenge) {
+        case Transfer::Challenge::Cancelled:
+            code = URLError::Cancelled;
+            break;
+        case Transfer::Challenge::Rejected:
+            code = URLError::ServerCertificateUntrusted;
+            break;
+        case Transfer::Challenge::TimedOut:
+            code = URLError::TimedOut;
+            break;
+        case Transfer::Challenge::None:
+        case Transfer::Challenge::Accepted:
+            break;
+    }
+    transfer->task->complete(std::nullopt, nullptr,
+                             URLError::make(code, requestURL.absoluteString(),
+                                            transfer->challengeHost.empty() ? requestURL.host().value_or("")
+                                                                            : transfer->challengeHost));
+}
+
+void SessionEngine::finishCancelled(void* easy) {
+    auto found = m_transfers.find(easy);
+    if (found == m_transfers.end()) {
+        return;
+    }
+    found->second->challenge = Transfer::Challenge::Cancelled;
+    finish(easy, CURLE_ABORTED_BY_CALLBACK);
+}
+
+void SessionEngine::finishTimedOut(void* easy) {
+    finish(easy, CURLE_OPERATION_TIMEDOUT);
+}
+
+void SessionEngine::cancelEveryTransfer() {
+    std::vector<void*> handles;
+    for (const auto& entry : m_transfers) {
+        handles.push_back(entry.first);
+    }
+    for (void* easy : handles) {
+        finishCancelled(easy);
+    }
+}
+
+bool SessionEngine::decideServerTrust(Transfer& transfer,
+                                      std::vector<Certificate> chain,
+                                      const std::string& host,
+                                      int port) {
+    transfer.challengeHost = host;
+    auto trust = ServerTrust::create(std::move(chain), TrustPolicy::ssl(host), m_settings.extraAnchors);
+    const std::shared_ptr<URLSession>& session = transfer.task->session();
+    auto delegate = session->delegate();
+
+    AuthChallengeDisposition disposition = AuthChallengeDisposition::PerformDefaultHandling;
+    std::shared_ptr<URLCredential> credential;
+    if (delegate) {
+        auto answer = std::make_shared<ChallengeAnswer>();
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping) {
+                transfer.challenge = Transfer::Challenge::Cancelled;
+                return false;
+            }
+            m_challengeTask = transfer.task->taskIdentifier();
+            m_challenge = answer;
+        }
+        AuthenticationChallenge challenge;
+        challenge.protectionSpace =
+            ProtectionSpace { host, port, "https", ProtectionSpace::kAuthenticationMethodServerTrust, trust };
+        auto responder = std::make_shared<ChallengeResponder>();
+        responder->answer = answer;
+        URLSessionDelegate::ChallengeCompletion completion =
+            [responder](AuthChallengeDisposition value, std::shared_ptr<URLCredential> with) {
+                responder->answer->give(value, std::move(with));
+            };
+        responder.reset();
+        // Strong on purpose: the call must reach the delegate even if the session is let go meanwhile.
+        session->delegateQueue()->addOperation([session, delegate, challenge = std::move(challenge),
+                                                completion = std::move(completion)]() mutable {
+            delegate->didReceiveChallenge(session, challenge, std::move(completion));
+        });
+
+        // The connection waits for the answer, at most as long as the task may stay idle.
+        auto deadline = transfer.resourceDeadline;
+        if (transfer.idleTimeout.count() > 0) {
+            deadline = std::min(deadline, Clock::now() + transfer.idleTimeout);
+        }
+        {
+            std::unique_lock lock(answer->mutex);
+            answer->answered.wait_until(lock, deadline, [&] { return answer->disposition.has_value(); });
+            if (answer->disposition) {
+                disposition = *answer->disposition;
+                credential = answer->credential;
+            }
+        }
+        bool cancelled = false;
+        {
+            std::lock_guard lock(m_mutex);
+            m_challenge = nullptr;
+            m_challengeTask = 0;
+            cancelled = m_stopping || m_cancelAll ||
+                        std::find(m_cancelled.begin(), m_cancelled.end(), transfer.task->taskIdentifier()) !=
+                            m_cancelled.end();
+        }
+        transfer.lastActivity = Clock::now();
+        if (cancelled) {
+            transfer.challenge = Transfer::Challenge::Cancelled;
+            return false;
+        }
+        if (!answer->disposition) {
+            transfer.challenge = Transfer::Challenge::TimedOut;
+            return false;
+        }
+    }
+
+    switch (disposition) {
+        case AuthChallengeDisposition::UseCredential:
+            if (credential && credential->serverTrust()) {
+                transfer.challenge = Transfer::Challenge::Accepted;
+                return true;
+            }
+            break;  // no credential: the platform decides
+        case AuthChallengeDisposition::CancelAuthenticationChallenge:
+            transfer.challenge = Transfer::Challenge::Cancelled;
+            return false;
+        case AuthChallengeDisposition::PerformDefaultHandling:
+        case AuthChallengeDisposition::RejectProtectionSpace:
+            break;
+    }
+    if (trust->evaluate(TrustPolicy::ssl(host))) {
+        transfer.challenge = Transfer::Challenge::Accepted;
+        return true;
+    }
+    transfer.challenge = Transfer::Challenge::Rejected;
+    return false;
+}
+
+}  // namespace platform

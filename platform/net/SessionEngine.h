@@ -1,0 +1,86 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/Certificate.h"
+#include "platform/net/ServerTrust.h"
+
+namespace platform {
+
+class URLSessionDataTask;
+
+// The transfer machinery of one URL session: a libcurl multi handle driven by a thread of its own
+// (started with the first task), which runs every transfer of the session, keeps idle connections
+// for reuse, and limits the connections per host. The session's own header explains what callers
+// see; this class is the session's inside.
+class SessionEngine : public std::enable_shared_from_this<SessionEngine> {
+public:
+    struct Settings {
+        int maxConnectionsPerHost { 4 };
+        TimeInterval requestTimeout { 60 };
+        TimeInterval resourceTimeout { 60 };
+        std::vector<Certificate> extraAnchors;
+    };
+
+    static std::shared_ptr<SessionEngine> create(Settings settings);
+    ~SessionEngine();
+    SessionEngine(const SessionEngine&) = delete;
+    SessionEngine& operator=(const SessionEngine&) = delete;
+
+    // Starts a task's transfer (the task must be running).
+    void add(std::shared_ptr<URLSessionDataTask> task);
+    // Ends a task's transfer with the "cancelled" error (a challenge it waits on is cancelled too).
+    void cancel(std::uint64_t taskIdentifier);
+    void cancelAll();
+    // Ends the thread; transfers still running end with the "cancelled" error. Called by the
+    // session when it goes away (possibly on the engine's own thread, which then ends by itself).
+    void stop();
+
+    struct Transfer;
+    struct ChallengeAnswer;
+
+    // Called on the engine's thread by the TLS verification of a new connection: asks the session's
+    // delegate (or evaluates by default) and answers whether the server is trusted.
+    bool decideServerTrust(Transfer& transfer,
+                           std::vector<Certificate> chain,
+                           const std::string& host,
+                           int port);
+
+private:
+    explicit SessionEngine(Settings settings);
+    void run();
+    void begin(const std::shared_ptr<URLSessionDataTask>& task);
+    void collectFinished();
+    void expireIdleTransfers();
+    int pollTimeoutMilliseconds() const;
+    void finish(void* easy, int curlResult);
+    void finishCancelled(void* easy);
+    void finishTimedOut(void* easy);
+    void cancelEveryTransfer();
+
+    const Settings m_settings;
+    void* m_multi { nullptr };  // CURLM*, used on the engine's thread (wake-ups from any thread)
+    std::thread m_thread;
+
+    std::mutex m_mutex;
+    std::deque<std::shared_ptr<URLSessionDataTask>> m_added;
+    std::vector<std::uint64_t> m_cancelled;
+    bool m_cancelAll { false };
+    bool m_stopping { false };
+    // The challenge the engine's thread waits on, if any, so that a cancel can end the wait.
+    std::uint64_t m_challengeTask { 0 };
+    std::shared_ptr<ChallengeAnswer> m_challenge;
+
+    // The engine's thread only.
+    std::map<void*, std::shared_ptr<Transfer>> m_transfers;
+};
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// An absolute URL, parsed once (RFC 3986, as libcurl's URL parser reads it). Values are immutable.
+//
+// The text keeps its form: absoluteString() is the text that was parsed, and only a URL resolved
+// against a base is written out anew. Component reads follow the original platform: path() is
+// percent-decoded, query() and fragment() are as written, port() is the port the text names (none
+// when it names none).
+class URL {
+public:
+    // The URL of `text`, or none when the text is not an absolute URL (no scheme, blanks or control
+    // characters, a malformed host or port).
+    static std::optional<URL> parse(std::string_view text);
+    // `reference` (a full URL, an absolute path, or a relative path, query or fragment) resolved
+    // against `base`; none when the result is not a URL.
+    static std::optional<URL> parse(std::string_view reference, const URL& base);
+    // A "file" URL for a local path, made absolute against the current folder; bytes outside the
+    // unreserved set are percent-encoded.
+    static URL fileURL(const std::filesystem::path& path);
+
+    const std::string& absoluteString() const { return m_absoluteString; }
+    // Lowercase, without the colon: "https", "http", "file".
+    const std::string& scheme() const { return m_scheme; }
+    // The host as named (IPv6 addresses without their brackets); none for URLs without one.
+    const std::optional<std::string>& host() const { return m_host; }
+    const std::optional<int>& port() const { return m_port; }
+    // The port named, or the scheme's usual one (80 for http, 443 for https); none for others.
+    std::optional<int> portOrDefault() const;
+    // The path, percent-decoded ("" when the URL has none).
+    const std::string& path() const { return m_path; }
+    const std::string& percentEncodedPath() const { return m_percentEncodedPath; }
+    const std::optional<std::string>& query() const { return m_query; }
+    const std::optional<std::string>& fragment() const { return m_fragment; }
+
+    bool isFileURL() const { return m_scheme == "file"; }
+    bool isHTTP() const { return m_scheme == "http" || m_scheme == "https"; }
+
+    bool operator==(const URL& other) const { return m_absoluteString == other.m_absoluteString; }
+
+private:
+    URL() = default;
+    static std::optional<URL> fromCurl(void* handle, std::string absoluteString);
+
+    std::string m_absoluteString;
+    std::string m_scheme;
+    std::optional<std::string> m_host;
+    std::optional<int> m_port;
+    std::string m_path;
+    std::string m_percentEncodedPath;
+    std::optional<std::string> m_query;
+    std::optional<std::string> m_fragment;
+};
+
+}  // namespace platform

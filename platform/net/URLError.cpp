@@ -1,0 +1,45 @@
+#include "platform/net/URLError.h"
+
+namespace platform {
+
+std::string URLError::localizedDescription(Code code, const std::string& host) {
+    switch (code) {
+        case Cancelled:
+            return "cancelled";
+        case BadURL:
+            return "bad URL";
+        case TimedOut:
+            return "The request timed out.";
+        case UnsupportedURL:
+            return "unsupported URL";
+        case CannotFindHost:
+            return "A server with the specified hostname could not be found.";
+        case CannotConnectToHost:
+            return "Could not connect to the server.";
+        case NetworkConnectionLost:
+            return "The network connection was lost.";
+        case HTTPTooManyRedirects:
+            return "too many HTTP redirects";
+        case NotConnectedToInternet:
+            return "The Internet connection appears to be offline.";
+        case BadServerResponse:
+            return "bad server response";
+        case CannotDecodeRawData:
+            return "cannot decode raw data";
+        case SecureConnectionFailed:
+            return "An SSL error has occurred and a secure connection to the server cannot be made.";
+        case ServerCertificateUntrusted:
+            return "The certificate for this server is invalid. You might be connecting to a server that is "
+                   "pretending to be \u201C" +
+                   host + "\u201D which could put your confidential information at risk.";
+        case Unknown:
+            break;
+    }
+    return "unknown error";
+}
+
+Error URLError::make(Code code, std::string failingURL, const std::string& host) {
+    return Error { kDomain, code, localizedDescription(code, host), std::move(failingURL) };
+}
+
+}  // namespace platform

@@ -1,0 +1,349 @@
+#include "platform/ui/Renderer.h"
+
+#include <cairo.h>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+namespace {
+
+// More separate rectangles than this are merged into their bounding box.
+constexpr std::size_t kMaxDamageRects = 8;
+
+Rect boundingBox(const AffineTransform& m, const Rect& r) {
+    if (r.isEmpty()) {
+        return {};
+    }
+    Point corners[] = { m.apply(r.origin), m.apply({ r.maxX(), r.minY() }), m.apply({ r.minX(), r.maxY() }),
+                        m.apply({ r.maxX(), r.maxY() }) };
+    double x0 = corners[0].x;
+    double y0 = corners[0].y;
+    double x1 = x0;
+    double y1 = y0;
+    for (const Point& p : corners) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    return { x0, y0, x1 - x0, y1 - y0 };
+}
+
+// Whether the layer draws a shadow: a shadow follows the layer's background shape, and a layer
+// that masks to its bounds clips its own shadow away.
+bool castsShadow(const Layer::Properties& p) {
+    return p.shadowOpacity > 0 && p.shadowColor.alpha > 0 && !p.masksToBounds && p.backgroundColor &&
+           p.backgroundColor->alpha > 0;
+}
+
+// What a layer covers in its own coordinates, shadow included.
+Rect coverage(const Layer::Properties& p) {
+    Rect area = p.bounds;
+    if (castsShadow(p)) {
+        // The blur reaches about 1.5 radii (three standard deviations of half the radius).
+        double spread = 1.5 * std::max(0.0, p.shadowRadius) + 1;
+        area = area.unionWith(
+            p.bounds.offsetBy(p.shadowOffset.width, p.shadowOffset.height).insetBy(-spread, -spread));
+    }
+    return area;
+}
+
+bool drawsSomething(const Layer::Properties& p) {
+    return !p.hidden && p.opacity > 0;
+}
+
+}  // namespace
+
+struct Renderer::DrawPass {
+    GraphicsContext& context;
+    const std::vector<Rect>* damage { nullptr };  // null: draw everything
+    TimeInterval now { 0 };
+    std::size_t viewsDrawn { 0 };
+
+    bool touchesDamage(const Rect& extent) const {
+        if (damage == nullptr) {
+            return true;
+        }
+        return std::any_of(damage->begin(), damage->end(),
+                           [&](const Rect& r) { return r.intersects(extent); });
+    }
+};
+
+void Renderer::drawLayerAndBelow(View& view, const Layer::Properties& p, DrawPass& pass) {
+    GraphicsContext& ctx = pass.context;
+    if (castsShadow(p)) {
+        Shadow shadow;
+        shadow.offset = p.shadowOffset;
+        shadow.radius = p.shadowRadius;
+        shadow.opacity = p.shadowOpacity;
+        shadow.color = p.shadowColor;
+        ctx.drawShadow(p.bounds, p.cornerRadius, shadow);
+    }
+    ctx.save();
+    if (p.masksToBounds) {
+        if (p.cornerRadius > 0) {
+            ctx.clipToRoundedRect(p.bounds, p.cornerRadius);
+        } else {
+            ctx.clipToRect(p.bounds);
+        }
+    }
+    if (p.backgroundColor && p.backgroundColor->alpha > 0) {
+        if (p.cornerRadius > 0) {
+            ctx.fillRoundedRect(p.bounds, p.cornerRadius, *p.backgroundColor);
+        } else {
+            ctx.fillRect(p.bounds, *p.backgroundColor);
+        }
+    }
+    // The view's own drawing stays inside its bounds.
+    ctx.save();
+    if (!p.masksToBounds) {
+        ctx.clipToRect(p.bounds);
+    }
+    Rect dirty = ctx.clipBounds().intersection(p.bounds);
+    if (!dirty.isEmpty()) {
+        view.draw(ctx, dirty);
+    }
+    ctx.restore();
+    ++pass.viewsDrawn;
+    auto subviews = view.subviews();
+    for (const auto& subview : subviews) {
+        drawView(*subview, pass, true);
+    }
+    ctx.restore();
+    if (p.borderWidth > 0 && p.borderColor.alpha > 0) {
+        double w = p.borderWidth;
+        Rect edge = p.bounds.insetBy(w / 2, w / 2);
+        if (p.cornerRadius > 0) {
+            ctx.strokeRoundedRect(edge, std::max(0.0, p.cornerRadius - w / 2), p.borderColor, w);
+        } else {
+            ctx.strokeRect(edge, p.borderColor, w);
+        }
+    }
+}
+
+// Draws a view and its subviews. `placed`: in its superview's coordinates (else in its own).
+void Renderer::drawView(View& view, DrawPass& pass, bool placed) {
+    // Views wholly outside what is redrawn are left alone.
+    if (!pass.touchesDamage(view.m_renderedExtent)) {
+        return;
+    }
+    const Layer::Properties p = view.layer()->presentationAt(pass.now);
+    if (!drawsSomething(p)) {
+        return;
+    }
+    GraphicsContext& ctx = pass.context;
+    ctx.save();
+    if (placed) {
+        ctx.concat(p.toSuperlayer());
+    } else {
+        ctx.translate(-p.bounds.x(), -p.bounds.y());
+    }
+    if (p.opacity < 1) {
+        // A translucent view is drawn as one picture, then laid down at its opacity.
+        cairo_t* cr = ctx.cairoContext();
+        cairo_push_group(cr);
+        drawLayerAndBelow(view, p, pass);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, p.opacity);
+    } else {
+        drawLayerAndBelow(view, p, pass);
+    }
+    ctx.restore();
+}
+
+// ---- Damage
+
+struct Renderer::Damage {
+    std::vector<Rect> rects;
+    TimeInterval now { 0 };
+    Rect limit;
+    Float scale { 1 };
+    bool animating { false };
+
+    void add(const Rect& r) {
+        Rect clipped = r.intersection(limit);
+        if (clipped.isEmpty()) {
+            return;
+        }
+        // Whole pixels, so that edges are redrawn completely.
+        double x0 = std::floor(clipped.minX() * scale) / scale;
+        double y0 = std::floor(clipped.minY() * scale) / scale;
+        double x1 = std::ceil(clipped.maxX() * scale) / scale;
+        double y1 = std::ceil(clipped.maxY() * scale) / scale;
+        Rect aligned { x0, y0, x1 - x0, y1 - y0 };
+        for (auto& existing : rects) {
+            if (existing.intersects(aligned) || existing == aligned) {
+                existing = existing.unionWith(aligned);
+                merge();
+                return;
+            }
+        }
+        rects.push_back(aligned);
+        if (rects.size() > kMaxDamageRects) {
+            Rect all;
+            for (const auto& each : rects) {
+                all = all.unionWith(each);
+            }
+            rects = { all };
+        }
+    }
+
+    // Merges rectangles that have come to overlap.
+    void merge() {
+        bool again = true;
+        while (again) {
+            again = false;
+            for (std::size_t i = 0; i < rects.size() && !again; ++i) {
+                for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                    if (rects[i].intersects(rects[j])) {
+                        rects[i] = rects[i].unionWith(rects[j]);
+                        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                        again = true;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    // Walks the tree, comparing what each view covers now with what it covered when last drawn.
+    void collect(View& view,
+                 const AffineTransform& parentToRoot,
+                 const Rect& clip,
+                 bool forced,
+                 bool parentShown,
+                 bool isRoot) {
+        const Layer::Properties p = view.m_layer->presentationAt(now);
+        AffineTransform toRoot = isRoot ? AffineTransform::translation(-p.bounds.x(), -p.bounds.y())
+                                        : p.toSuperlayer().concat(parentToRoot);
+        bool running = view.m_layer->hasRunningAnimations();
+        animating = animating || running;
+        bool shown = parentShown && drawsSomething(p);
+        Rect covered = shown ? boundingBox(toRoot, coverage(p)).intersection(clip) : Rect {};
+        bool changed = forced || view.m_appearanceChanged || running;
+        if (changed || covered != view.m_renderedRect) {
+            add(covered);
+            add(view.m_renderedRect);
+        } else if (view.m_needsDisplayRect) {
+            add(boundingBox(toRoot, view.m_needsDisplayRect->intersection(p.bounds)).intersection(clip));
+        }
+        view.m_renderedRect = covered;
+        view.m_appearanceChanged = false;
+        view.m_needsDisplayRect.reset();
+        view.m_subtreeChanged = false;
+
+        Rect childClip = clip;
+        if (p.masksToBounds) {
+            childClip = clip.intersection(boundingBox(toRoot, p.bounds));
+        }
+        Rect extent = covered;
+        for (const auto& subview : view.m_subviews) {
+            collect(*subview, toRoot, childClip, changed, shown, false);
+            extent = extent.unionWith(subview->m_renderedExtent);
+        }
+        view.m_renderedExtent = extent;
+    }
+};
+
+// ---- Renderer
+
+Renderer::Renderer(const std::shared_ptr<Window>& window) : m_window(window) {}
+
+Renderer::~Renderer() = default;
+
+bool Renderer::needsDisplay() const {
+    auto window = m_window.lock();
+    if (!window) {
+        return false;
+    }
+    return !m_backing || window->m_subtreeChanged || !window->m_pendingDamage.empty();
+}
+
+std::shared_ptr<Image> Renderer::image() const {
+    return m_backing ? m_backing->image() : nullptr;
+}
+
+bool Renderer::render() {
+    assertMainThread();
+    auto window = m_window.lock();
+    if (!window) {
+        return false;
+    }
+    window->layoutIfNeeded();
+    Float scale = Screen::main().scale();
+    Size size = window->bounds().size;
+    bool fresh = false;
+    if (!m_backing || m_backing->size() != size || m_backing->scale() != scale) {
+        m_backing = ImageContext::begin(size, false, scale);
+        fresh = true;
+        if (!m_backing) {
+            return false;
+        }
+    }
+    if (!fresh && !needsDisplay()) {
+        ++m_stats.framesSkipped;
+        return false;
+    }
+
+    Damage damage;
+    damage.now = RunLoop::main().now();
+    damage.limit = { { 0, 0 }, size };
+    damage.scale = scale;
+    if (fresh) {
+        damage.add(damage.limit);
+    }
+    for (const Rect& left : window->m_pendingDamage) {
+        damage.add(left);
+    }
+    window->m_pendingDamage.clear();
+    damage.collect(*window, {}, damage.limit, fresh, true, true);
+    // Running animations change what is shown at every frame.
+    window->m_subtreeChanged = damage.animating;
+
+    if (damage.rects.empty()) {
+        ++m_stats.framesSkipped;
+        return false;
+    }
+
+    GraphicsContext& ctx = m_backing->context();
+    ctx.save();
+    cairo_t* cr = ctx.cairoContext();
+    cairo_new_path(cr);
+    for (const Rect& r : damage.rects) {
+        cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+    }
+    cairo_clip(cr);
+    Rect all;
+    Float area = 0;
+    for (const Rect& r : damage.rects) {
+        ctx.clearRect(r);
+        all = all.unionWith(r);
+        area += r.width() * r.height();
+    }
+    DrawPass pass { ctx, &damage.rects, damage.now };
+    drawView(*window, pass, false);
+    ctx.restore();
+    ctx.flush();
+
+    ++m_stats.framesDrawn;
+    m_stats.viewsDrawn = pass.viewsDrawn;
+    m_stats.damage = all;
+    m_stats.damagedArea = area;
+    return true;
+}
+
+void Renderer::drawPlaced(GraphicsContext& context, View& view) {
+    DrawPass pass { context, nullptr, RunLoop::main().now() };
+    drawView(view, pass, true);
+}
+
+}  // namespace platform

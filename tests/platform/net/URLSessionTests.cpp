@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/net/URLError.h"
+#include "platform/net/URLSession.h"
+#include "tests/platform/net/NetTestSupport.h"
+#include "tests/support/LoopbackService.h"
+
+namespace {
+
+using lumaro::testing::CompletionProbe;
+using lumaro::testing::LoopbackReply;
+using lumaro::testing::LoopbackService;
+using lumaro::testing::requestFor;
+using lumaro::testing::waitFor;
+using platform::URLError;
+using platform::URLSession;
+using platform::URLSessionConfiguration;
+
+class URLSessionTests : public ::testing::Test {
+protected:
+    void SetUp() override {
+        peer = LoopbackService::start({});
+        queue = platform::OperationQueue::create("test delegate queue");
+        session = URLSession::create(URLSessionConfiguration::defaultConfiguration(), nullptr, queue);
+    }
+    void TearDown() override {
+        session->invalidateAndCancel();
+        peer->stop();
+    }
+
+    std::unique_ptr<LoopbackService> peer;
+    std::shared_ptr<platform::OperationQueue> queue;
+    std::shared_ptr<URLSession> session;
+};
+
+TEST_F(URLSessionTests, RequestReachesThePeerExactlyAndTheReplyComesBackOnTheDelegateQueue) {
+    platform::Data body;
+    const std::string text =
+        "--B\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\n\xff\x00\x01 bytes\r\n--B--\r\n";
+    body.assign(text.begin(), text.end());
+    body.insert(body.begin() + 10, 0);  // a NUL inside the body
+
+    auto request = requestFor(peer->baseURL() + "/api/v1.2/webservice.php?trace=1");
+    request.setHTTPMethod("POST");
+    request.setValue("application/json", "Accept");
+    request.setValue("Cards/2.1 (iOS; iPhone14,2; 16.4)", "User-Agent");
+    request.setValue("0123456789abcd", "API-KEY");
+    request.setValue("multipart/form-data; charset=utf-8; boundary=B", "Content-Type");
+    request.setHTTPBody(body);
+
+    LoopbackReply reply = LoopbackReply::json(201, R"({"success":true})");
+    reply.contentType = "application/json; charset=utf-8";
+    reply.headers.emplace_back("X-Trace", "a");
+    reply.headers.emplace_back("X-Trace", "b");
+    peer->enqueueReply(reply);
+
+    const auto outcome = lumaro::testing::load(session, request);
+
+    ASSERT_EQ(peer->requestCount(), 1u);
+    const auto received = peer->requests().front();
+    EXPECT_EQ(received.method, "POST");
+    EXPECT_EQ(received.target, "/api/v1.2/webservice.php?trace=1");
+    EXPECT_EQ(received.header("User-Agent"), "Cards/2.1 (iOS; iPhone14,2; 16.4)");
+    EXPECT_EQ(received.header("API-KEY"), "0123456789abcd");
+    EXPECT_EQ(received.header("Accept"), "application/json");
+    EXPECT_EQ(received.header("Content-Type"), "multipart/form-data; charset=utf-8; boundary=B");
+    EXPECT_EQ(received.header("Content-Length"), std::to_string(body.size()));
+    EXPECT_FALSE(received.header("Expect"));
+    EXPECT_EQ(received.body, std::string(body.begin(), body.end()));
+
+    ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
+    ASSERT_TRUE(outcome.response);
+    EXPECT_EQ(outcome.response->statusCode(), 201);
+    EXPECT_EQ(outcome.response->mimeType(), "application/json");
+    EXPECT_EQ(outcome.response->value("x-trace"), "a, b");
+    EXPECT_EQ(outcome.body(), R"({"success":true})");
+    EXPECT_FALSE(outcome.ranOnMainThread);
+    EXPECT_EQ(outcome.queue, queue);
+}
+
+TEST_F(URLSessionTests, RepliesWithoutContentTypeOrBodyKeepThatShape) {
+    LoopbackReply reply;
+    reply.status = 404;
+    reply.contentType = std::nullopt;
+    peer->enqueueReply(reply);
+    const auto outcome = lumaro::testing::load(session, requestFor(peer->baseURL() + "/missing"));
+    ASSERT_FALSE(outcome.error);
+    EXPECT_EQ(outcome.response->statusCode(), 404);
+    EXPECT_FALSE(outcome.response->mimeType());
+    ASSERT_TRUE(outcome.data);  // an empty body is empty data, not none
+    EXPECT_TRUE(outcome.data->empty());
+}
+
+TEST_F(URLSessionTests, TransportFailuresGiveThePlatformsErrors) {
+    // A reply later than the request's idle time-out.
+    LoopbackReply late;
+    late.delaySeconds = 30;
+    peer->enqueueReply(late);
+    auto slow = requestFor(peer->endpointURL());
+    slow.setTimeoutInterval(0.3);
+    auto outcome = lumaro::testing::load(session, slow);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->domain, "NSURLErrorDomain");
+    EXPECT_EQ(outcome.error->code, URLError::TimedOut);
+    EXPECT_EQ(outcome.error->localizedDescription, "The request timed out.");
+    EXPECT_EQ(outcome.error->failingURLString, peer->endpointURL());
+    EXPECT_FALSE(outcome.response);
+    EXPECT_FALSE(outcome.data);
+
+    // The peer closes the connection instead of answering (a fresh session: a fresh connection).
+    auto fresh = URLSession::create(URLSessionConfiguration::defaultConfiguration(), nullptr, queue);
+    LoopbackReply closing;
+    closing.closeWithoutReply = true;
+    peer->enqueueReply(closing);
+    outcome = lumaro::testing::load(fresh, requestFor(peer->endpointURL()));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, URLError::NetworkConnectionLost);
+    EXPECT_EQ(outcome.error->localizedDescription, "The network connection was lost.");
+    fresh->invalidateAndCancel();
+
+    // Nobody listens on the port: a socket bound but not listening keeps the port taken meanwhile.
+    const int closedPort = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(closedPort, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(closedPort, reinterpret_cast<sockaddr*>(&address), &length);
+    outcome = lumaro::testing::load(
+        session, requestFor("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"));
+    ::close(closedPort);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, URLError::CannotConnectToHost);
+    EXPECT_EQ(outcome.error->localizedDescription, "Could not connect to the server.");
+
+    // Not an HTTP address.
+    outcome = lumaro::testing::load(session, platform::URLRequest(platform::URL::fileURL("/etc/hostname")));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, URLError::UnsupportedURL);
+}
+
+TEST_F(URLSessionTests, CancelEndsATaskOnceWithTheCancelledError) {
+    LoopbackReply late;
+    late.delaySeconds = 30;
+    peer->enqueueReply(late);
+    CompletionProbe running;
+    auto task = session->dataTask(requestFor(peer->endpointURL()), running.handler());
+    task->resume();
+    ASSERT_TRUE(waitFor([&] { return peer->requestCount() == 1; }));
+    task->cancel();
+    task->cancel();
+    ASSERT_TRUE(running.wait());
+    EXPECT_EQ(running.outcome().error->code, URLError::Cancelled);
+    EXPECT_EQ(running.outcome().error->localizedDescription, "cancelled");
+    EXPECT_EQ(task->state(), platform::URLSessionDataTask::State::Completed);
+
+    // A task cancelled before it started completes too, without reaching the peer.
+    CompletionProbe suspended;
+    auto never = session->dataTask(requestFor(peer->endpointURL()), suspended.handler());
+    never->cancel();
+    never->resume();
+    ASSERT_TRUE(suspended.wait());
+    EXPECT_EQ(suspended.outcome().error->code, URLError::Cancelled);
+    EXPECT_EQ(peer->requestCount(), 1u);
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(running.calls(), 1);
+    EXPECT_EQ(suspended.calls(), 1);
+}
+
+TEST_F(URLSessionTests, SequentialRequestsReuseOneConnection) {
+    for (int i = 0; i < 4; ++i) {
+        const auto outcome = lumaro::testing::load(session, requestFor(peer->baseURL() + "/ping"));
+        ASSERT_FALSE(outcome.error);
+    }
+    EXPECT_EQ(peer->requestCount(), 4u);
+    EXPECT_EQ(peer->acceptedConnections(), 1u);
+    for (const auto& request : peer->requests()) {
+        EXPECT_EQ(request.connection, 1u);
+    }
+}
+
+TEST_F(URLSessionTests, ParallelRequestsOpenAtMostTheConfiguredConnectionsPerHost) {
+    auto configuration = URLSessionConfiguration::defaultConfiguration();
+    configuration.httpMaximumConnectionsPerHost = 2;
+    auto limited = URLSession::create(configuration, nullptr, queue);
+    std::vector<CompletionProbe> probes(6);
+    for (auto& probe : probes) {
+        LoopbackReply slow;
+        slow.delaySeconds = 0.1;
+        peer->enqueueReply(slow);
+        limited->dataTask(requestFor(peer->baseURL() + "/work"), probe.handler())->resume();
+    }
+    for (auto& probe : probes) {
+        ASSERT_TRUE(probe.wait());
+        EXPECT_FALSE(probe.outcome().error);
+    }
+    EXPECT_EQ(peer->requestCount(), 6u);
+    EXPECT_LE(peer->maxOpenConnections(), 2u);
+    EXPECT_LE(peer->acceptedConnections(), 2u);
+    limited->invalidateAndCancel();
+}
+
+TEST_F(URLSessionTests, InvalidationTellsTheDelegateAndRefusesNewTasks) {
+    struct Delegate : platform::URLSessionDelegate {
+        std::atomic<int> invalidations { 0 };
+        void didBecomeInvalid(const std::shared_ptr<URLSession>&,
+                              const std::optional<platform::Error>&) override {
+            ++invalidations;
+        }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto own = URLSession::create(URLSessionConfiguration::defaultConfiguration(), delegate, queue);
+    EXPECT_FALSE(lumaro::testing::load(own, requestFor(peer->baseURL() + "/")).error);
+    own->finishTasksAndInvalidate();
+    ASSERT_TRUE(waitFor([&] { return delegate->invalidations == 1; }));
+    EXPECT_FALSE(own->delegate());  // let go after invalidation
+    const auto refused = lumaro::testing::load(own, requestFor(peer->baseURL() + "/"));
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code, URLError::Cancelled);
+    EXPECT_EQ(peer->requestCount(), 1u);
+}
+
+}  // namespace

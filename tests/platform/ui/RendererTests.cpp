@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Window.h"
+#include "tests/platform/ui/UiTestSupport.h"
+
+using platform::AffineTransform;
+using platform::Color;
+using platform::GraphicsContext;
+using platform::Rect;
+using platform::Renderer;
+using platform::RunLoop;
+using platform::View;
+using platform::Window;
+
+namespace {
+
+// A 100 x 100 window (white) holding a grey panel and, on it, a 5 x 4 grid of 10 x 10 tiles.
+struct Scene {
+    std::shared_ptr<Window> window = Window::create({ 0, 0, 100, 100 });
+    std::shared_ptr<View> panel = View::create({ 0, 0, 100, 100 });
+    std::vector<std::shared_ptr<View>> tiles;
+    Renderer renderer { window };
+
+    Scene() {
+        window->setBackgroundColor(Color::whiteColor());
+        panel->setBackgroundColor(Color::grayColor());
+        window->addSubview(panel);
+        for (int i = 0; i < 20; ++i) {
+            auto tile = View::create({ 5.0 + 20 * (i % 5), 5.0 + 20 * (i / 5), 10, 10 });
+            tile->setBackgroundColor(Color::blueColor());
+            panel->addSubview(tile);
+            tiles.push_back(tile);
+        }
+        window->makeKeyAndVisible();
+    }
+};
+
+// Counts its draw() calls and the dirty rectangles they were given.
+class Canvas : public View {
+public:
+    static std::shared_ptr<Canvas> create(const Rect& frame) {
+        return std::shared_ptr<Canvas>(new Canvas(frame));
+    }
+    std::vector<Rect> dirtyRects;
+    void draw(GraphicsContext& context, const Rect& dirty) override {
+        dirtyRects.push_back(dirty);
+        context.fillRect({ 0, 0, 5, 5 }, Color::redColor());
+    }
+
+private:
+    explicit Canvas(const Rect& frame) : View(frame) {}
+};
+
+}  // namespace
+
+TEST(Renderer, UnchangedTreeDrawsNothing) {
+    Scene s;
+    EXPECT_TRUE(s.renderer.needsDisplay());
+    EXPECT_TRUE(s.renderer.render());
+    EXPECT_EQ(s.renderer.stats().viewsDrawn, 22u);
+    EXPECT_EQ(s.renderer.stats().damage, (Rect { 0, 0, 100, 100 }));
+
+    EXPECT_FALSE(s.renderer.needsDisplay());
+    EXPECT_FALSE(s.renderer.render());
+    EXPECT_EQ(s.renderer.stats().framesDrawn, 1u);
+    EXPECT_EQ(s.renderer.stats().framesSkipped, 1u);
+
+    // Setting a value to what it already is changes nothing either.
+    s.tiles[3]->setBackgroundColor(Color::blueColor());
+    s.tiles[3]->setFrame(s.tiles[3]->frame());
+    EXPECT_FALSE(s.renderer.needsDisplay());
+}
+
+TEST(Renderer, OneChangeRedrawsOnlyItsRect) {
+    Scene s;
+    s.renderer.render();
+    auto before = s.renderer.image();
+
+    s.tiles[7]->setBackgroundColor(Color::redColor());  // the tile at (45, 25)
+    EXPECT_TRUE(s.renderer.needsDisplay());
+    ASSERT_TRUE(s.renderer.render());
+    EXPECT_EQ(s.renderer.stats().damage, (Rect { 45, 25, 10, 10 }));
+    EXPECT_DOUBLE_EQ(s.renderer.stats().damagedArea, 100);
+    EXPECT_EQ(s.renderer.stats().viewsDrawn, 3u);  // window, panel, tile
+
+    auto after = s.renderer.image();
+    EXPECT_PIXEL(*after, (platform::Point { 50, 30 }), Color::redColor());
+    EXPECT_PIXEL(*after, (platform::Point { 10, 10 }), Color::blueColor());
+    EXPECT_PIXEL(*after, (platform::Point { 1, 1 }), Color::grayColor());
+    EXPECT_FALSE(s.renderer.needsDisplay());
+}
+
+TEST(Renderer, MovingRemovingAndHidingRedrawOldAndNewPlaces) {
+    Scene s;
+    s.renderer.render();
+
+    s.tiles[0]->setCenter({ 50, 92 });  // from (5, 5, 10, 10) to (45, 87, 10, 10)
+    ASSERT_TRUE(s.renderer.render());
+    EXPECT_DOUBLE_EQ(s.renderer.stats().damagedArea, 200);
+    EXPECT_EQ(s.renderer.stats().damage, (Rect { 5, 5, 50, 92 }));
+    auto image = s.renderer.image();
+    EXPECT_PIXEL(*image, (platform::Point { 10, 10 }), Color::grayColor());
+    EXPECT_PIXEL(*image, (platform::Point { 50, 92 }), Color::blueColor());
+
+    s.tiles[1]->removeFromSuperview();  // at (25, 5)
+    ASSERT_TRUE(s.renderer.render());
+    EXPECT_EQ(s.renderer.stats().damage, (Rect { 25, 5, 10, 10 }));
+    EXPECT_PIXEL(*s.renderer.image(), (platform::Point { 30, 10 }), Color::grayColor());
+
+    s.tiles[2]->setHidden(true);  // at (45, 5)
+    ASSERT_TRUE(s.renderer.render());
+    EXPECT_EQ(s.renderer.stats().damage, (Rect { 45, 5, 10, 10 }));
+    EXPECT_PIXEL(*s.renderer.image(), (platform::Point { 50, 10 }), Color::grayColor());
+
+    // A change to the panel redraws it and everything on it.
+    s.panel->setAlpha(0.5);
+    ASSERT_TRUE(s.renderer.render());
+    EXPECT_EQ(s.renderer.stats().damage, (Rect { 0, 0, 100, 100 }));
+    EXPECT_PIXEL(*s.renderer.image(), (platform::Point { 1, 1 }), Color::rgba(0.75, 0.75, 0.75));
+}
+
+TEST(Renderer, RunningAnimationRedrawsEveryFrameUntilItEnds) {
+    Scene s;
+    s.renderer.render();
+    View::animate(1.0, 0, platform::ViewAnimationOptions::curveLinear, [&] { s.tiles[5]->setAlpha(0); });
+    for (int frame = 0; frame < 3; ++frame) {
+        RunLoop::main().advance(0.25);
+        EXPECT_TRUE(s.renderer.needsDisplay()) << frame;
+        EXPECT_TRUE(s.renderer.render()) << frame;
+        EXPECT_EQ(s.renderer.stats().damage, (Rect { 5, 25, 10, 10 })) << frame;
+    }
+    RunLoop::main().advance(0.5);
+    EXPECT_TRUE(s.renderer.render());  // the end state
+    EXPECT_PIXEL(*s.renderer.image(), (platform::Point { 10, 30 }), Color::grayColor());
+    EXPECT_FALSE(s.renderer.needsDisplay());
+}
+
+TEST(Renderer, NeedsDisplayInRectRedrawsPartOfACustomView) {
+    Scene s;
+    auto canvas = Canvas::create({ 0, 80, 40, 20 });
+    s.window->addSubview(canvas);
+    s.renderer.render();
+    ASSERT_EQ(canvas->dirtyRects.size(), 1u);
+    EXPECT_EQ(canvas->dirtyRects[0], (Rect { 0, 0, 40, 20 }));
+    EXPECT_PIXEL(*s.renderer.image(), (platform::Point { 2, 82 }), Color::redColor());
+
+    canvas->setNeedsDisplayInRect({ 30, 10, 5, 5 });
+    ASSERT_TRUE(s.renderer.render());
+    EXPECT_EQ(s.renderer.stats().damage, (Rect { 30, 90, 5, 5 }));
+    ASSERT_EQ(canvas->dirtyRects.size(), 2u);
+    EXPECT_EQ(canvas->dirtyRects[1], (Rect { 30, 10, 5, 5 }));
+    EXPECT_PIXEL(*s.renderer.image(), (platform::Point { 2, 82 }), Color::redColor());  // left as it was
+}
+
+TEST(Renderer, TranslucentViewIsOneGroupAndRoundedClipCutsCorners) {
+    auto window = Window::create({ 0, 0, 40, 40 });
+    window->setBackgroundColor(Color::whiteColor());
+    auto group = View::create({ 0, 0, 40, 20 });
+    group->setAlpha(0.5);
+    auto left = View::create({ 0, 0, 30, 20 });
+    auto right = View::create({ 10, 0, 30, 20 });
+    left->setBackgroundColor(Color::blackColor());
+    right->setBackgroundColor(Color::blackColor());
+    group->addSubview(left);
+    group->addSubview(right);
+    window->addSubview(group);
+    auto rounded = View::create({ 0, 20, 40, 20 });
+    rounded->layer()->setCornerRadius(10);
+    rounded->setClipsToBounds(true);
+    auto fill = View::create({ 0, 0, 40, 20 });
+    fill->setBackgroundColor(Color::redColor());
+    rounded->addSubview(fill);
+    window->addSubview(rounded);
+    window->makeKeyAndVisible();
+    Renderer renderer(window);
+    renderer.render();
+    auto image = renderer.image();
+    // Where the two black views overlap, the half-transparent group is as grey as elsewhere.
+    EXPECT_PIXEL(*image, (platform::Point { 5, 10 }), Color::white(0.5));
+    EXPECT_PIXEL(*image, (platform::Point { 20, 10 }), Color::white(0.5));
+    // The rounded view clips its subview's corners away.
+    EXPECT_PIXEL(*image, (platform::Point { 0.5, 20.5 }), Color::whiteColor());
+    EXPECT_PIXEL(*image, (platform::Point { 20, 30 }), Color::redColor());
+}
+
+// The clearest check of how the layer styles combine: one small picture.
+TEST(Renderer, GoldenPicture) {
+    auto window = Window::create({ 0, 0, 80, 60 });
+    window->setBackgroundColor(Color::rgba(230 / 255.0, 250 / 255.0, 252 / 255.0));
+    auto card = View::create({ 10, 8, 40, 30 });
+    card->setBackgroundColor(Color::white(192 / 255.0));
+    card->layer()->setCornerRadius(6);
+    card->layer()->setBorderWidth(2);
+    card->layer()->setBorderColor(Color::darkGrayColor());
+    card->layer()->setShadowOpacity(1);
+    card->layer()->setShadowRadius(1);
+    card->layer()->setShadowOffset({ 0, 3 });
+    card->layer()->setShadowColor(Color::white(160 / 255.0));
+    auto badge = View::create({ 28, -6, 20, 20 });  // reaches past the card, which does not clip
+    badge->setBackgroundColor(Color::redColor().withAlpha(0.8));
+    badge->layer()->setCornerRadius(10);
+    card->addSubview(badge);
+    window->addSubview(card);
+    auto clip = View::create({ 8, 44, 30, 12 });
+    clip->setClipsToBounds(true);
+    clip->layer()->setCornerRadius(4);
+    clip->setBackgroundColor(Color::systemBlueColor());
+    auto stripe = View::create({ -10, 4, 60, 4 });
+    stripe->setBackgroundColor(Color::yellowColor());
+    clip->addSubview(stripe);
+    window->addSubview(clip);
+    auto turned = View::create({ 52, 36, 20, 14 });
+    turned->setBackgroundColor(Color::greenColor());
+    turned->setTransform(AffineTransform::rotation(std::numbers::pi / 6));
+    turned->setAlpha(0.6);
+    window->addSubview(turned);
+    window->makeKeyAndVisible();
+
+    Renderer renderer(window);
+    renderer.render();
+    auto image = renderer.image();
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->pixelWidth(), 240);
+
+    auto path = std::filesystem::path(LUMARO_SOURCE_DIR) / "tests/platform/ui/golden/layer-styles.png";
+    if (const char* update = std::getenv("LUMARO_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+        auto png = image->pngData();
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    }
+    auto golden = platform::Image::fromFile(path);
+    ASSERT_TRUE(golden) << "missing golden " << path;
+    ASSERT_EQ(golden->pixelWidth(), image->pixelWidth());
+    ASSERT_EQ(golden->pixelHeight(), image->pixelHeight());
+    int differing = 0;
+    for (int y = 0; y < image->pixelHeight(); ++y) {
+        for (int x = 0; x < image->pixelWidth(); ++x) {
+            if (!ui_test::colorNear(image->pixelColor(x, y), golden->pixelColor(x, y), 8.0 / 255)) {
+                ++differing;
+            }
+        }
+    }
+    // Antialiasing may differ by a step between library builds; shapes may not.
+    EXPECT_LE(differing, image->pixelWidth() * image->pixelHeight() / 200);
+}
