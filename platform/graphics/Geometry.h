@@ -108,6 +108,22 @@ struct AffineTransform {
                  c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty };
     }
     Point apply(Point p) const { return { a * p.x + c * p.y + tx, b * p.x + d * p.y + ty }; }
+    // The smallest upright rectangle that holds `r` once transformed.
+    Rect applyToRect(const Rect& r) const {
+        Point corners[] = { apply(r.origin), apply({ r.maxX(), r.minY() }), apply({ r.minX(), r.maxY() }),
+                            apply({ r.maxX(), r.maxY() }) };
+        Float x0 = corners[0].x;
+        Float y0 = corners[0].y;
+        Float x1 = x0;
+        Float y1 = y0;
+        for (const Point& p : corners) {
+            x0 = std::min(x0, p.x);
+            y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x);
+            y1 = std::max(y1, p.y);
+        }
+        return { x0, y0, x1 - x0, y1 - y0 };
+    }
     AffineTransform inverted() const {
         Float det = a * d - b * c;
         if (det == 0) {

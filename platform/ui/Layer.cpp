@@ -47,21 +47,7 @@ Rect Layer::Properties::frame() const {
         return { position.x - bounds.width() / 2, position.y - bounds.height() / 2, bounds.width(),
                  bounds.height() };
     }
-    AffineTransform m = toSuperlayer();
-    Point corners[] = { m.apply(bounds.origin), m.apply({ bounds.maxX(), bounds.minY() }),
-                        m.apply({ bounds.minX(), bounds.maxY() }),
-                        m.apply({ bounds.maxX(), bounds.maxY() }) };
-    double x0 = corners[0].x;
-    double y0 = corners[0].y;
-    double x1 = x0;
-    double y1 = y0;
-    for (const Point& p : corners) {
-        x0 = std::min(x0, p.x);
-        y0 = std::min(y0, p.y);
-        x1 = std::max(x1, p.x);
-        y1 = std::max(y1, p.y);
-    }
-    return { x0, y0, x1 - x0, y1 - y0 };
+    return toSuperlayer().applyToRect(bounds);
 }
 
 std::optional<AnimationValue> Layer::Properties::value(std::string_view keyPath) const {

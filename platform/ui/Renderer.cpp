@@ -23,19 +23,7 @@ Rect boundingBox(const AffineTransform& m, const Rect& r) {
     if (r.isEmpty()) {
         return {};
     }
-    Point corners[] = { m.apply(r.origin), m.apply({ r.maxX(), r.minY() }), m.apply({ r.minX(), r.maxY() }),
-                        m.apply({ r.maxX(), r.maxY() }) };
-    double x0 = corners[0].x;
-    double y0 = corners[0].y;
-    double x1 = x0;
-    double y1 = y0;
-    for (const Point& p : corners) {
-        x0 = std::min(x0, p.x);
-        y0 = std::min(y0, p.y);
-        x1 = std::max(x1, p.x);
-        y1 = std::max(y1, p.y);
-    }
-    return { x0, y0, x1 - x0, y1 - y0 };
+    return m.applyToRect(r);
 }
 
 // Whether the layer draws a shadow: a shadow follows the layer's background shape, and a layer

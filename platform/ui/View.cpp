@@ -14,22 +14,6 @@ namespace platform {
 
 namespace {
 
-Rect boundingBox(const AffineTransform& m, const Rect& r) {
-    Point corners[] = { m.apply(r.origin), m.apply({ r.maxX(), r.minY() }), m.apply({ r.minX(), r.maxY() }),
-                        m.apply({ r.maxX(), r.maxY() }) };
-    double x0 = corners[0].x;
-    double y0 = corners[0].y;
-    double x1 = x0;
-    double y1 = y0;
-    for (const Point& p : corners) {
-        x0 = std::min(x0, p.x);
-        y0 = std::min(y0, p.y);
-        x1 = std::max(x1, p.x);
-        y1 = std::max(y1, p.y);
-    }
-    return { x0, y0, x1 - x0, y1 - y0 };
-}
-
 // Shares `delta` among the flexible parts of one axis in proportion to their sizes (equally when
 // they have no size). Answers the changes of the leading margin and of the length.
 std::pair<double, double> distribute(double leading,
@@ -424,7 +408,7 @@ EdgeInsets View::safeAreaInsets() const {
     }
     Screen& screen = Screen::main();
     Rect safe = screen.bounds().inset(screen.safeAreaInsets());
-    Rect r = boundingBox(transformToScreen(), bounds());
+    Rect r = transformToScreen().applyToRect(bounds());
     auto clampTo = [](double value, double limit) { return std::clamp(value, 0.0, std::max(0.0, limit)); };
     return { clampTo(safe.minY() - r.minY(), r.height()), clampTo(safe.minX() - r.minX(), r.width()),
              clampTo(r.maxY() - safe.maxY(), r.height()), clampTo(r.maxX() - safe.maxX(), r.width()) };
@@ -483,14 +467,14 @@ Rect View::convertRectTo(const Rect& rect, const View* view) const {
     if (view == this) {
         return rect;
     }
-    return boundingBox(transformToScreen().concat(toScreenOf(view, this).inverted()), rect);
+    return transformToScreen().concat(toScreenOf(view, this).inverted()).applyToRect(rect);
 }
 
 Rect View::convertRectFrom(const Rect& rect, const View* view) const {
     if (view == this) {
         return rect;
     }
-    return boundingBox(toScreenOf(view, this).concat(transformToScreen().inverted()), rect);
+    return toScreenOf(view, this).concat(transformToScreen().inverted()).applyToRect(rect);
 }
 
 // ---- Hit testing
