@@ -39,6 +39,7 @@ struct RunLoop::State {
     SteadyClock::time_point realStart { SteadyClock::now() };
     bool stopRequested { false };
     Task afterTasksHook;
+    std::shared_ptr<const Task> wakeHook;
 
     // A posted task, or a delayed call that is due (under virtual time one can be posted already due,
     // from another thread, while the loop waits).
@@ -79,6 +80,7 @@ void RunLoop::post(Task task) {
         m_state->posted.push_back(std::move(task));
     }
     m_state->wake.notify_all();
+    callWakeHook();
 }
 
 RunLoop::TimerId RunLoop::postDelayed(TimeInterval delay, Task task) {
@@ -95,6 +97,7 @@ RunLoop::TimerId RunLoop::postAt(TimeInterval when, Task task) {
         m_state->timerKeys.emplace(id, key);
     }
     m_state->wake.notify_all();
+    callWakeHook();
     return id;
 }
 
@@ -281,6 +284,22 @@ std::optional<TimeInterval> RunLoop::nextDueTime() const {
 void RunLoop::setAfterTasksHook(Task hook) {
     std::lock_guard lock(m_state->mutex);
     m_state->afterTasksHook = std::move(hook);
+}
+
+void RunLoop::setWakeHook(Task hook) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->wakeHook = hook ? std::make_shared<const Task>(std::move(hook)) : nullptr;
+}
+
+void RunLoop::callWakeHook() {
+    std::shared_ptr<const Task> hook;
+    {
+        std::lock_guard lock(m_state->mutex);
+        hook = m_state->wakeHook;
+    }
+    if (hook) {
+        (*hook)();
+    }
 }
 
 void assertMainThread() {

@@ -72,6 +72,9 @@ public:
 
     // Called after every batch of tasks the loop ran; the host uses it to redraw what changed.
     void setAfterTasksHook(Task hook);
+    // Called on the posting thread after every post() and postAt(), from any thread; the host uses
+    // it to wake its event wait when work arrives for the loop. It must be quick and thread-safe.
+    void setWakeHook(Task hook);
 
     ~RunLoop();
     RunLoop(const RunLoop&) = delete;
@@ -79,6 +82,7 @@ public:
 
 private:
     RunLoop();
+    void callWakeHook();
     struct State;
     std::unique_ptr<State> m_state;
 };

@@ -1,0 +1,172 @@
+#include "platform/host/ApplicationMain.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/automation/ScriptRunner.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/foundation/AppContainer.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/LaunchArguments.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/host/ApplicationName.h"
+#include "platform/host/HostEvents.h"
+#include "platform/host/HostWindow.h"
+#include "platform/host/URLOpener.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationDelegate.h"
+
+namespace platform {
+
+namespace {
+
+// What an interrupt does in the current mode; set and called on the main thread only.
+std::function<void()>& quitAction() {
+    static std::function<void()> action;
+    return action;
+}
+
+// Whether a mode that quits on an interrupt runs, and whether one interrupt was handed on already.
+std::atomic<bool> quitsOnInterrupt { false };
+std::atomic<bool> interrupted { false };
+
+void setQuitAction(std::function<void()> action) {
+    quitsOnInterrupt = static_cast<bool>(action);
+    quitAction() = std::move(action);
+}
+
+// SIGINT and SIGTERM are taken by a thread of their own (blocked everywhere else), which hands
+// them to the main run loop: the application then quits through its life cycle.
+void watchQuitSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) {
+        return;
+    }
+    std::thread([signals] {
+        int received = 0;
+        while (sigwait(&signals, &received) == 0) {
+            // Without a quit path (a script playing), or when the first interrupt did not end the
+            // process, the process ends at once as an interrupted process does.
+            if (!quitsOnInterrupt || interrupted.exchange(true)) {
+                std::_Exit(128 + received);
+            }
+            RunLoop::main().post([] {
+                if (auto& action = quitAction()) {
+                    action();
+                }
+            });
+        }
+    }).detach();
+}
+
+std::string windowTitle(const DeviceProfile& profile) {
+    std::string device = profile.deviceName.empty() ? profile.profileName : profile.deviceName;
+    return applicationDisplayName() + " \u2014 " + device + " \u2014 " + HostWindow::keyHelp();
+}
+
+int runHeadless(const LaunchArguments& arguments, HostEvents& events) {
+    auto& loop = RunLoop::main();
+    if (arguments.script) {
+        int status = runScript(*arguments.script, arguments.screenshots);
+        events.quit();
+        loop.runUntilIdle();
+        return status;
+    }
+    log::line("Running headless without a script: idle until interrupted.");
+    setQuitAction([&events, &loop] {
+        events.quit();
+        loop.stop();
+    });
+    loop.run();
+    loop.runUntilIdle();
+    setQuitAction(nullptr);
+    return 0;
+}
+
+}  // namespace
+
+int applicationMain(int argc,
+                    char** argv,
+                    const std::function<std::shared_ptr<ApplicationDelegate>()>& makeDelegate) {
+    auto parsed = LaunchArguments::parse(argc, argv);
+    if (!parsed) {
+        log::linef("%s\n%s", parsed.error.c_str(), LaunchArguments::usage().c_str());
+        return 2;
+    }
+    const LaunchArguments& arguments = *parsed.arguments;
+
+    auto& loop = RunLoop::main();
+    loop.bindToCurrentThread();
+    loop.setVirtualTime(arguments.headless);
+    watchQuitSignals();
+
+    auto profile = DeviceProfile::load(arguments.device, arguments.deviceProfile);
+    if (!profile) {
+        log::linef("%s\n%s", profile.error.c_str(), LaunchArguments::usage().c_str());
+        return 2;
+    }
+    DeviceProfile::setCurrent(*profile.profile);
+    ImageContext::setDefaultScale(profile.profile->screen.scale);
+    DateFormatter::setDefaultLocale(profile.profile->localeIdentifier);
+    if (arguments.container) {
+        AppContainer::setRoot(*arguments.container);
+    }
+    if (auto bundle = Bundle::main()) {
+        if (auto identifier = bundle->bundleIdentifier(); identifier && !identifier->empty()) {
+            UserDefaults::setIdentifier(*identifier);
+        }
+    }
+    URLOpener::install(arguments.headless ? URLOpener::Spawner {}
+                                          : URLOpener::Spawner { &URLOpener::spawnDetached });
+
+    // The window first: without a display nothing is launched.
+    std::unique_ptr<HostWindow> window;
+    if (!arguments.headless) {
+        std::string error;
+        window = HostWindow::open(windowTitle(*profile.profile), error);
+        if (!window) {
+            log::linef(
+                "Cannot show the application: %s. Run it with --headless (and --script FILE) "
+                "to play it without a window.",
+                error.c_str());
+            return 1;
+        }
+    }
+
+    Application& application = Application::shared();
+    auto delegate = makeDelegate ? makeDelegate() : nullptr;
+    application.setDelegate(delegate);
+    if (delegate && !delegate->didFinishLaunching(application)) {
+        log::line("The application did not finish launching.");
+        return 1;
+    }
+    application.becomeActive();
+    loop.runUntilIdle();
+
+    HostEvents events(application);
+    int status = 0;
+    if (window) {
+        setQuitAction([&window] { window->requestQuit(); });
+        window->run(events);
+        setQuitAction(nullptr);
+        window.reset();
+    } else {
+        status = runHeadless(arguments, events);
+    }
+    UserDefaults::standard()->synchronize();
+    return status;
+}
+
+}  // namespace platform

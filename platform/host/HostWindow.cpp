@@ -1,0 +1,358 @@
+#include "platform/host/HostWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/host/HostEvents.h"
+#include "platform/ui/Screen.h"
+
+namespace platform {
+
+namespace {
+
+constexpr auto kFrameInterval = std::chrono::microseconds(16667);  // 60 frames a second at most
+constexpr Uint8 kBarGrey = 0x20;
+
+// The SDL event that wakes the event wait when work is posted to the main run loop, and whether one
+// is already on its way (so that a burst of posts queues one event, not thousands).
+std::atomic<Uint32> wakeEventType { 0 };
+std::atomic<bool> wakePending { false };
+
+void wakeEventWait() {
+    Uint32 type = wakeEventType.load();
+    if (type == 0 || wakePending.exchange(true)) {
+        return;
+    }
+    SDL_Event event {};
+    event.type = type;
+    if (SDL_PushEvent(&event) <= 0) {
+        wakePending = false;
+    }
+}
+
+bool hasDisplay() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+}  // namespace
+
+const char* HostWindow::keyHelp() {
+    return "F1 help  F5 shake  F6 screenshot  F7 home  Esc quit";
+}
+
+std::unique_ptr<HostWindow> HostWindow::open(const std::string& title, std::string& error) {
+    assertMainThread();
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    bool driverChosen = driver != nullptr && *driver != '\0';
+    if (!driverChosen && !hasDisplay()) {
+        error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The application's own quit path handles Ctrl+C and termination signals.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Keep the screensaver rules of the desktop.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("no display: the video system could not start (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+
+    // The screen in points, shrunk to fit the desktop when it is larger.
+    Size points = Screen::main().bounds().size;
+    int width = std::max(1, static_cast<int>(std::lround(points.width)));
+    int height = std::max(1, static_cast<int>(std::lround(points.height)));
+    SDL_Rect usable {};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        double fit = std::min({ 1.0, 0.92 * usable.w / width, 0.92 * usable.h / height });
+        width = std::max(1, static_cast<int>(std::lround(width * fit)));
+        height = std::max(1, static_cast<int>(std::lround(height * fit)));
+    }
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window == nullptr) {
+        error = std::string("the window could not be opened (") + SDL_GetError() + ")";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    if (renderer == nullptr) {
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer == nullptr) {
+        error = std::string("the window cannot be drawn (") + SDL_GetError() + ")";
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    return std::unique_ptr<HostWindow>(new HostWindow(window, renderer));
+}
+
+HostWindow::HostWindow(SDL_Window* window, SDL_Renderer* renderer) : m_window(window), m_renderer(renderer) {
+    if (wakeEventType == 0) {
+        Uint32 type = SDL_RegisterEvents(1);
+        if (type != static_cast<Uint32>(-1)) {
+            wakeEventType = type;
+        }
+    }
+    SDL_StartTextInput();
+}
+
+HostWindow::~HostWindow() {
+    RunLoop::main().setWakeHook(nullptr);
+    SDL_StopTextInput();
+    if (m_texture != nullptr) {
+        SDL_DestroyTexture(m_texture);
+    }
+    SDL_DestroyRenderer(m_renderer);
+    SDL_DestroyWindow(m_window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// ---- The loop
+
+void HostWindow::run(HostEvents& events) {
+    assertMainThread();
+    auto& loop = RunLoop::main();
+    loop.setWakeHook(wakeEventWait);
+    updateOverlay(events);
+    while (!events.isTerminated()) {
+        loop.runUntilIdle();
+        if (m_quitRequested) {
+            events.quit();
+            loop.runUntilIdle();
+            break;
+        }
+        drawFrame(false);
+
+        SDL_Event event {};
+        int timeout = waitTimeout();
+        int got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
+        if (got == 0) {
+            continue;  // a delayed call or the next frame is due
+        }
+        do {
+            handle(event, events);
+        } while (!events.isTerminated() && SDL_PollEvent(&event) != 0);
+    }
+    loop.setWakeHook(nullptr);
+}
+
+int HostWindow::waitTimeout() const {
+    auto& loop = RunLoop::main();
+    std::optional<double> wait;
+    if (auto due = loop.nextDueTime()) {
+        wait = std::max(0.0, *due - loop.now());
+    }
+    if (!isMinimised() && (m_needsPresent || m_compositor.needsCompose())) {
+        auto sinceFrame = std::chrono::steady_clock::now() - m_lastFrame;
+        double untilFrame = std::max(0.0, std::chrono::duration<double>(kFrameInterval - sinceFrame).count());
+        wait = wait ? std::min(*wait, untilFrame) : untilFrame;
+    }
+    if (!wait) {
+        return -1;
+    }
+    // Rounded up, so that the loop does not wake just before what it waits for and spin.
+    return static_cast<int>(std::ceil(*wait * 1000));
+}
+
+bool HostWindow::isMinimised() const {
+    return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+// ---- Drawing
+
+Letterbox HostWindow::windowLetterbox() const {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(m_window, &width, &height);
+    return Letterbox::fit(Screen::main().bounds().size,
+                          { static_cast<Float>(width), static_cast<Float>(height) });
+}
+
+bool HostWindow::drawFrame(bool force) {
+    if (isMinimised()) {
+        return false;
+    }
+    auto now = std::chrono::steady_clock::now();
+    bool composeDue = m_compositor.needsCompose();
+    if (!force && !composeDue && !m_needsPresent) {
+        return false;
+    }
+    if (!force && now - m_lastFrame < kFrameInterval) {
+        return false;  // the wait's time-out brings the loop back for the next frame
+    }
+    if (composeDue && m_compositor.compose()) {
+        int width = m_compositor.pixelWidth();
+        int height = m_compositor.pixelHeight();
+        if (m_texture == nullptr || width != m_textureWidth || height != m_textureHeight) {
+            if (m_texture != nullptr) {
+                SDL_DestroyTexture(m_texture);
+            }
+            m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                          width, height);
+            m_textureWidth = width;
+            m_textureHeight = height;
+        }
+        if (m_texture != nullptr) {
+            SDL_UpdateTexture(m_texture, nullptr, m_compositor.pixels(), m_compositor.stride());
+        }
+    }
+    int outputWidth = 0;
+    int outputHeight = 0;
+    SDL_GetRendererOutputSize(m_renderer, &outputWidth, &outputHeight);
+    Letterbox box = Letterbox::fit(Screen::main().bounds().size,
+                                   { static_cast<Float>(outputWidth), static_cast<Float>(outputHeight) });
+    SDL_SetRenderDrawColor(m_renderer, kBarGrey, kBarGrey, kBarGrey, 255);
+    SDL_RenderClear(m_renderer);
+    if (m_texture != nullptr) {
+        SDL_Rect destination { static_cast<int>(box.destination.x()), static_cast<int>(box.destination.y()),
+                               static_cast<int>(box.destination.width()),
+                               static_cast<int>(box.destination.height()) };
+        SDL_RenderCopy(m_renderer, m_texture, nullptr, &destination);
+    }
+    SDL_RenderPresent(m_renderer);
+    m_lastFrame = now;
+    m_needsPresent = false;
+    return true;
+}
+
+void HostWindow::updateOverlay(const HostEvents& events) {
+    std::vector<std::string> lines;
+    if (m_showHelp) {
+        lines = { "Keys",
+                  "F1   show or hide this help",
+                  "F5   shake the device",
+                  "F6   take a screenshot",
+                  "F7   home: to the background, again: back",
+                  "Esc  quit (as does closing the window)",
+                  "",
+                  "The mouse is your finger; typing goes to the text field being edited.",
+                  "Backspace deletes, Return ends the line." };
+    } else if (events.isAtHome()) {
+        lines = { "The application is in the background.", "Press F7 to go back to it." };
+    }
+    m_compositor.setOverlay(std::move(lines));
+}
+
+// ---- Events
+
+void HostWindow::handle(const SDL_Event& event, HostEvents& events) {
+    if (event.type == wakeEventType.load() && event.type != 0) {
+        wakePending = false;
+        return;  // the loop runs the posted work next
+    }
+    switch (event.type) {
+        case SDL_QUIT:
+            events.quit();
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    events.windowFocusLost();
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    events.windowFocusGained();
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    events.windowMinimised();
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    events.windowRestored();
+                    m_needsPresent = true;
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    events.quit();
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    m_needsPresent = true;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+                if (auto point = windowLetterbox().screenPoint(
+                        { static_cast<Float>(event.button.x), static_cast<Float>(event.button.y) })) {
+                    events.pointerDown(*point, event.button.clicks);
+                }
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (events.isTouching()) {
+                events.pointerMoved(windowLetterbox().clampedScreenPoint(
+                    { static_cast<Float>(event.motion.x), static_cast<Float>(event.motion.y) }));
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT && events.isTouching()) {
+                events.pointerUp(windowLetterbox().clampedScreenPoint(
+                    { static_cast<Float>(event.button.x), static_cast<Float>(event.button.y) }));
+            }
+            break;
+        case SDL_TEXTINPUT:
+            events.typeText(event.text.text);
+            break;
+        case SDL_KEYDOWN:
+            handleKey(event, events);
+            break;
+        default:
+            break;
+    }
+}
+
+void HostWindow::handleKey(const SDL_Event& event, HostEvents& events) {
+    bool repeat = event.key.repeat != 0;
+    switch (event.key.keysym.sym) {
+        case SDLK_BACKSPACE:
+            events.backspaceKey();
+            break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            if (!repeat) {
+                events.returnKey();
+            }
+            break;
+        case SDLK_F1:
+            if (!repeat) {
+                m_showHelp = !m_showHelp;
+                updateOverlay(events);
+            }
+            break;
+        case SDLK_F5:
+            if (!repeat) {
+                events.shake();
+            }
+            break;
+        case SDLK_F6:
+            if (!repeat) {
+                events.userScreenshot();
+            }
+            break;
+        case SDLK_F7:
+            if (!repeat) {
+                events.homeKey();
+                updateOverlay(events);
+            }
+            break;
+        case SDLK_ESCAPE:
+            if (!repeat) {
+                events.quit();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/host/Letterbox.h"
+#include "platform/host/ScreenCompositor.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace platform {
+
+class HostEvents;
+
+// The desktop window that shows the device's screen: resizable, the screen scaled to fit it with
+// its aspect kept (bars around it), drawn only when something changed or an animation runs, at most
+// 60 times a second. The mouse is the finger; the keyboard types into the first responder; keys
+// stand for the device's buttons (listed in the title, and by F1 on the screen):
+//   F1 help   F5 shake   F6 screenshot   F7 home (again: back)   Esc quit
+// Focus, minimising, restoring and closing the window reach the application's life cycle through
+// HostEvents.
+//
+// run() owns the main thread: it runs the main run loop between events and sleeps in the event
+// wait until an event arrives, a delayed call falls due, another thread posts to the loop, or the
+// next frame of an animation is due. Main thread only.
+class HostWindow {
+public:
+    // Opens the window, or answers none with `error` saying why (no display, no video driver).
+    static std::unique_ptr<HostWindow> open(const std::string& title, std::string& error);
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    // Runs until the application quits (Esc, closing the window, or requestQuit()).
+    void run(HostEvents& events);
+    // Asks run() to quit the application (from the main run loop, for example on a signal).
+    void requestQuit() { m_quitRequested = true; }
+
+    // The text of the window title's key list.
+    static const char* keyHelp();
+
+private:
+    HostWindow(SDL_Window* window, SDL_Renderer* renderer);
+
+    void handle(const SDL_Event& event, HostEvents& events);
+    void handleKey(const SDL_Event& event, HostEvents& events);
+    void updateOverlay(const HostEvents& events);
+    // Composes what changed and shows it; answers whether a frame was shown.
+    bool drawFrame(bool force);
+    // Milliseconds the event wait may sleep (-1: until an event).
+    int waitTimeout() const;
+    Letterbox windowLetterbox() const;
+    bool isMinimised() const;
+
+    SDL_Window* m_window { nullptr };
+    SDL_Renderer* m_renderer { nullptr };
+    SDL_Texture* m_texture { nullptr };
+    int m_textureWidth { 0 };
+    int m_textureHeight { 0 };
+    ScreenCompositor m_compositor;
+    bool m_showHelp { false };
+    bool m_quitRequested { false };
+    bool m_needsPresent { true };
+    std::chrono::steady_clock::time_point m_lastFrame {};
+};
+
+}  // namespace platform

@@ -1,0 +1,208 @@
+#include "platform/host/ScreenCompositor.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+ScreenCompositor::ScreenCompositor() = default;
+
+ScreenCompositor::~ScreenCompositor() {
+    if (m_surface != nullptr) {
+        cairo_surface_destroy(m_surface);
+    }
+}
+
+std::vector<std::shared_ptr<Window>> ScreenCompositor::visibleWindows() {
+    std::vector<std::shared_ptr<Window>> shown;
+    for (const auto& window : Application::shared().windows()) {
+        // A window inside another view is drawn with that view.
+        if (!window->isHidden() && !window->superview()) {
+            shown.push_back(window);
+        }
+    }
+    return shown;
+}
+
+ScreenCompositor::Entry* ScreenCompositor::entryFor(const std::shared_ptr<Window>& window) {
+    for (auto& entry : m_entries) {
+        if (entry.window.lock() == window) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+bool ScreenCompositor::needsCompose() const {
+    Screen& screen = Screen::main();
+    if (m_surface == nullptr || m_overlayChanged || screen.bounds().size != m_screenSize ||
+        screen.scale() != m_scale) {
+        return true;
+    }
+    auto windows = visibleWindows();
+    if (windows.size() != m_lastOrder.size()) {
+        return true;
+    }
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const auto& window = windows[i];
+        if (window.get() != m_lastOrder[i]) {
+            return true;
+        }
+        const Entry* entry = nullptr;
+        for (const auto& each : m_entries) {
+            if (each.window.lock() == window) {
+                entry = &each;
+            }
+        }
+        if (entry == nullptr || entry->renderer->needsDisplay() ||
+            entry->placed != window->transformToScreen() || entry->size != window->bounds().size) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ScreenCompositor::compose() {
+    assertMainThread();
+    if (!needsCompose()) {
+        return false;
+    }
+    Screen& screen = Screen::main();
+    Size size = screen.bounds().size;
+    Float scale = screen.scale() > 0 ? screen.scale() : 1;
+    int width = static_cast<int>(std::ceil(size.width * scale));
+    int height = static_cast<int>(std::ceil(size.height * scale));
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
+    if (m_surface == nullptr || size != m_screenSize || scale != m_scale) {
+        if (m_surface != nullptr) {
+            cairo_surface_destroy(m_surface);
+        }
+        m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(m_surface);
+            m_surface = nullptr;
+            return false;
+        }
+        m_screenSize = size;
+        m_scale = scale;
+    }
+
+    // Windows that are gone take their renderers with them.
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                   [](const Entry& entry) { return entry.window.expired(); }),
+                    m_entries.end());
+
+    GraphicsContext context(m_surface, scale);
+    cairo_t* cr = context.cairoContext();
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+
+    auto windows = visibleWindows();
+    m_lastOrder.clear();
+    for (const auto& window : windows) {
+        m_lastOrder.push_back(window.get());
+        Entry* entry = entryFor(window);
+        if (entry == nullptr) {
+            m_entries.push_back({ window, std::make_unique<Renderer>(window), {}, {} });
+            entry = &m_entries.back();
+        }
+        entry->renderer->render();
+        entry->placed = window->transformToScreen();
+        entry->size = window->bounds().size;
+        ImageContext* backing = entry->renderer->backingStore();
+        if (backing == nullptr) {
+            continue;
+        }
+        cairo_surface_t* source = cairo_get_target(backing->context().cairoContext());
+        cairo_surface_flush(source);
+        const AffineTransform& m = entry->placed;
+        Rect bounds = window->bounds();
+        cairo_save(cr);
+        cairo_matrix_t placement;
+        cairo_matrix_init(&placement, m.a, m.b, m.c, m.d, m.tx, m.ty);
+        cairo_transform(cr, &placement);
+        cairo_translate(cr, bounds.x(), bounds.y());
+        cairo_scale(cr, 1 / backing->scale(), 1 / backing->scale());
+        cairo_set_source_surface(cr, source, 0, 0);
+        if (m.b == 0 && m.c == 0 && m.a == 1 && m.d == 1) {
+            // Placed without scaling or turning: pixels are copied as they are.
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        }
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    if (!m_overlay.empty()) {
+        drawOverlay(context, size);
+    }
+    m_overlayChanged = false;
+    cairo_surface_flush(m_surface);
+    ++m_frames;
+    return true;
+}
+
+void ScreenCompositor::setOverlay(std::vector<std::string> lines) {
+    if (lines != m_overlay) {
+        m_overlay = std::move(lines);
+        m_overlayChanged = true;
+    }
+}
+
+void ScreenCompositor::drawOverlay(GraphicsContext& context, Size screen) const {
+    std::string text;
+    for (const auto& line : m_overlay) {
+        if (!text.empty()) {
+            text += '\n';
+        }
+        text += line;
+    }
+    constexpr Float kMargin = 16;
+    constexpr Float kPadding = 14;
+    TextLayout layout(text, Font::systemFont(15), Color::whiteColor());
+    layout.setNumberOfLines(0);
+    layout.setWidth(screen.width - 2 * (kMargin + kPadding));
+    Size textSize = layout.size();
+    Rect box { kMargin, std::max<Float>(kMargin, (screen.height - textSize.height) / 2 - kPadding),
+               screen.width - 2 * kMargin, textSize.height + 2 * kPadding };
+    context.fillRoundedRect(box, 12, Color::white(0.1, 0.88));
+    layout.draw(context, { box.x() + kPadding, box.y() + kPadding });
+}
+
+const std::uint8_t* ScreenCompositor::pixels() const {
+    return m_surface != nullptr ? cairo_image_surface_get_data(m_surface) : nullptr;
+}
+
+int ScreenCompositor::pixelWidth() const {
+    return m_surface != nullptr ? cairo_image_surface_get_width(m_surface) : 0;
+}
+
+int ScreenCompositor::pixelHeight() const {
+    return m_surface != nullptr ? cairo_image_surface_get_height(m_surface) : 0;
+}
+
+int ScreenCompositor::stride() const {
+    return m_surface != nullptr ? cairo_image_surface_get_stride(m_surface) : 0;
+}
+
+std::shared_ptr<Image> ScreenCompositor::image() const {
+    return m_surface != nullptr ? Image::fromSurface(m_surface, m_scale) : nullptr;
+}
+
+}  // namespace platform

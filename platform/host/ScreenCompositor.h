@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Geometry.h"
+
+typedef struct _cairo_surface cairo_surface_t;  // NOLINT(modernize-use-using,bugprone-reserved-identifier)
+
+namespace platform {
+
+class GraphicsContext;
+class Image;
+class Renderer;
+class Window;
+
+// The device's screen as the host shows it: every visible window of the application, back to front,
+// each drawn by its own Renderer (which redraws only what changed), placed where it stands on the
+// screen, into one picture of the screen's size in pixels; an optional text overlay on top.
+//
+// Nothing is drawn while nothing changed: needsCompose() tells whether a window changed, appeared,
+// went or moved, an animation runs, the overlay or the screen changed. Main thread only.
+class ScreenCompositor {
+public:
+    ScreenCompositor();
+    ~ScreenCompositor();
+    ScreenCompositor(const ScreenCompositor&) = delete;
+    ScreenCompositor& operator=(const ScreenCompositor&) = delete;
+
+    bool needsCompose() const;
+    // Renders what changed and composes the picture; answers whether the picture was drawn again.
+    bool compose();
+
+    // Lines shown in a box over the screen (empty: no overlay).
+    void setOverlay(std::vector<std::string> lines);
+    const std::vector<std::string>& overlay() const { return m_overlay; }
+
+    // The picture: premultiplied 32-bit ARGB in native byte order (none before the first compose).
+    const std::uint8_t* pixels() const;
+    int pixelWidth() const;
+    int pixelHeight() const;
+    int stride() const;
+    // A copy of the picture (for tests).
+    std::shared_ptr<Image> image() const;
+    std::uint64_t framesComposed() const { return m_frames; }
+
+private:
+    struct Entry {
+        std::weak_ptr<Window> window;
+        std::unique_ptr<Renderer> renderer;
+        AffineTransform placed;  // the window's place on the screen when last composed
+        Size size;
+    };
+
+    // The windows to show, back to front.
+    static std::vector<std::shared_ptr<Window>> visibleWindows();
+    Entry* entryFor(const std::shared_ptr<Window>& window);
+    void drawOverlay(GraphicsContext& context, Size screen) const;
+
+    std::vector<Entry> m_entries;
+    std::vector<const Window*> m_lastOrder;
+    std::vector<std::string> m_overlay;
+    bool m_overlayChanged { false };
+    cairo_surface_t* m_surface { nullptr };  // owned
+    Size m_screenSize;
+    Float m_scale { 0 };
+    std::uint64_t m_frames { 0 };
+};
+
+}  // namespace platform

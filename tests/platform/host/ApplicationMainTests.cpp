@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/device/DeviceProfile.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/host/ApplicationMain.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "tests/support/TempDirectory.h"
+
+using platform::Application;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+// Shows one label, and writes what it is told.
+class ScriptedDelegate : public platform::ApplicationDelegate {
+public:
+    explicit ScriptedDelegate(std::shared_ptr<Log> log) : m_log(std::move(log)) {}
+    bool didFinishLaunching(Application&) override {
+        m_log->push_back("didFinishLaunching");
+        m_window = platform::Window::create();
+        auto root = platform::ViewController::create();
+        auto label = platform::Label::create({ 20, 100, 300, 40 });
+        label->setText("Hello from the delegate");
+        root->view()->addSubview(label);
+        m_window->setRootViewController(root);
+        m_window->makeKeyAndVisible();
+        return true;
+    }
+    void applicationDidBecomeActive(Application&) override { m_log->push_back("didBecomeActive"); }
+    void applicationWillResignActive(Application&) override { m_log->push_back("willResignActive"); }
+    void applicationDidEnterBackground(Application&) override { m_log->push_back("didEnterBackground"); }
+    void applicationWillTerminate(Application&) override { m_log->push_back("willTerminate"); }
+
+private:
+    std::shared_ptr<Log> m_log;
+    std::shared_ptr<platform::Window> m_window;
+};
+
+int runMain(std::vector<std::string> arguments, const std::shared_ptr<Log>& log) {
+    arguments.insert(arguments.begin(), "Lumaro");
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    return platform::applicationMain(static_cast<int>(arguments.size()), argv.data(),
+                                     [log] { return std::make_shared<ScriptedDelegate>(log); });
+}
+
+}  // namespace
+
+TEST(ApplicationMain, WrongArgumentsAreReportedWithExitStatusTwo) {
+    auto log = std::make_shared<Log>();
+    platform::OutputCapture capture;
+    EXPECT_EQ(runMain({ "--no-such-option" }, log), 2);
+    EXPECT_EQ(runMain({ "--headless", "--device", "no-such-device" }, log), 2);
+    EXPECT_NE(capture.logMessages().find("--device"), std::string::npos);
+    EXPECT_TRUE(log->empty());  // nothing was launched
+}
+
+TEST(ApplicationMain, HeadlessScriptLaunchesWithTheProfilePlaysAndQuits) {
+    lumaro::testing::TempDirectory folder;
+    std::ofstream(folder / "script.txt") << "expect text:\"Hello from the delegate\"\nsnap first\n";
+    auto log = std::make_shared<Log>();
+    int status =
+        runMain({ "--headless", "--device", "ipad", "--container", (folder / "container").string(),
+                  "--script", (folder / "script.txt").string(), "--screenshots", folder.path().string() },
+                log);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(*log, (Log { "didFinishLaunching", "didBecomeActive", "willResignActive", "didEnterBackground",
+                           "willTerminate" }));
+    EXPECT_TRUE(std::filesystem::exists(folder / "first.png"));
+
+    auto pad = platform::DeviceProfile::named("ipad");
+    EXPECT_EQ(platform::DeviceProfile::current().profileName, pad->profileName);
+    EXPECT_DOUBLE_EQ(platform::ImageContext::defaultScale(), pad->screen.scale);
+    EXPECT_EQ(platform::DateFormatter::defaultLocale(), pad->localeIdentifier);
+    EXPECT_TRUE(platform::RunLoop::main().isVirtualTime());
+}
+
+TEST(ApplicationMain, AFailingScriptGivesItsStatus) {
+    lumaro::testing::TempDirectory folder;
+    std::ofstream(folder / "script.txt") << "expect text:\"Nobody shows this\"\n";
+    auto log = std::make_shared<Log>();
+    platform::OutputCapture capture;
+    EXPECT_EQ(runMain({ "--headless", "--container", (folder / "container").string(), "--script",
+                        (folder / "script.txt").string() },
+                      log),
+              1);
+    EXPECT_EQ(log->back(), "willTerminate");
+}
+
+TEST(RunLoopWakeHook, IsCalledForPostsFromAnyThread) {
+    auto& loop = platform::RunLoop::main();
+    std::atomic<int> wakes { 0 };
+    loop.setWakeHook([&wakes] { ++wakes; });
+    loop.post([] {});
+    std::thread([&loop] { loop.post([] {}); }).join();
+    loop.postDelayed(1, [] {});
+    EXPECT_EQ(wakes.load(), 3);
+    loop.setWakeHook(nullptr);
+    loop.post([] {});
+    EXPECT_EQ(wakes.load(), 3);
+    loop.advance(2);
+}
