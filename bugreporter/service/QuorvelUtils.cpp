@@ -3,14 +3,17 @@
 #include <array>
 #include <utility>
 
+#include "bugreporter/service/QuorvelLanguageServices.h"
 #include "bugreporter/service/QuorvelStorageKeys.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/device/PowerSupply.h"
 #include "platform/device/Reachability.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/DoubleDescription.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ProcessInfo.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -207,6 +210,28 @@ std::string QuorvelUtils::carrierName() const {
         }
     }
     return {};
+}
+
+void QuorvelUtils::showAlert(std::string message,
+                             std::optional<std::string> title,
+                             std::shared_ptr<platform::ViewController> presenter,
+                             AlertHandler handler) const {
+    // The queued call keeps the presenter and the handler alive until it has run, as the original does.
+    platform::DispatchQueue::main()->async([message = std::move(message), title = std::move(title),
+                                            presenter = std::move(presenter), handler = std::move(handler)] {
+        if (!presenter) {
+            return;
+        }
+        auto alert = platform::AlertController::create(title, message, platform::AlertControllerStyle::alert);
+        alert->addAction(platform::AlertAction::create(
+            QuorvelLanguageServices::sharedInstance()->localizedString("Okay"),
+            platform::AlertActionStyle::cancel, [handler](platform::AlertAction& action) {
+                if (handler) {
+                    handler(action);
+                }
+            }));
+        presenter->present(alert, true, nullptr);
+    });
 }
 
 }  // namespace quorvel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "bugreporter/service/QuorvelStorageService.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/AlertAction.h"
 
 namespace platform {
 class Reachability;
@@ -58,6 +60,16 @@ public:
     // The key window of the first foreground-active window scene; none when no scene is active or the
     // scene has no key window.
     std::shared_ptr<platform::Window> keyWindow() const;
+
+    // Shows a one-button alert on `presenter`: the title (none stays none, an empty title stays empty),
+    // the message, and one cancel-style action titled with the localized "Okay", which dismisses the
+    // alert and then calls `handler` with the action. Callable from any thread: the call queues the
+    // work on the main queue, holding the arguments until it runs, and returns at once.
+    using AlertHandler = std::function<void(platform::AlertAction& action)>;
+    void showAlert(std::string message,
+                   std::optional<std::string> title,
+                   std::shared_ptr<platform::ViewController> presenter,
+                   AlertHandler handler = {}) const;
 
     // True for no text, the empty text and exactly "NULL", "(null)", "<null>", "NaN" or "n".
     bool isNullString(const std::optional<std::string>& text) const;

@@ -47,14 +47,14 @@ ServerTrust::Evaluation ServerTrust::evaluate() const {
 
 ServerTrust::Evaluation ServerTrust::evaluate(const TrustPolicy& policy) const {
     if (m_chain.empty()) {
-        return { false, "the server sent no certificate" };
+        return { false, "the server sent no certificate", {} };
     }
     auto store = openssl::trustStoreWith(m_extraAnchors);
     auto leaf = openssl::toX509(m_chain.front());
     openssl::X509StackPtr untrusted(sk_X509_new_null());
     openssl::X509StoreCtxPtr context(X509_STORE_CTX_new());
     if (!store || !leaf || !untrusted || !context) {
-        return { false, "the certificate could not be read" };
+        return { false, "the certificate could not be read", {} };
     }
     for (std::size_t i = 1; i < m_chain.size(); ++i) {
         if (auto certificate = openssl::toX509(m_chain[i])) {
@@ -62,7 +62,7 @@ ServerTrust::Evaluation ServerTrust::evaluate(const TrustPolicy& policy) const {
         }
     }
     if (X509_STORE_CTX_init(context.get(), store.get(), leaf.get(), untrusted.get()) != 1) {
-        return { false, openssl::lastErrorText() };
+        return { false, openssl::lastErrorText(), {} };
     }
     X509_VERIFY_PARAM* parameters = X509_STORE_CTX_get0_param(context.get());
     // An anchor need not be a root: any certificate in the store ends the chain.
@@ -75,18 +75,26 @@ ServerTrust::Evaluation ServerTrust::evaluate(const TrustPolicy& policy) const {
                                  ? X509_VERIFY_PARAM_set1_ip_asc(parameters, host.c_str()) == 1
                                  : X509_VERIFY_PARAM_set1_host(parameters, host.c_str(), host.size()) == 1;
             if (!set) {
-                return { false, "the host name cannot be checked: " + host };
+                return { false, "the host name cannot be checked: " + host, {} };
             }
             X509_VERIFY_PARAM_set_hostflags(parameters, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
         }
     }
     const int result = X509_verify_cert(context.get());
     if (result == 1) {
-        return { true, {} };
+        Evaluation evaluation { true, {}, {} };
+        if (STACK_OF(X509)* built = X509_STORE_CTX_get0_chain(context.get())) {
+            for (int i = 0; i < sk_X509_num(built); ++i) {
+                if (auto certificate = openssl::fromX509(sk_X509_value(built, i))) {
+                    evaluation.verifiedChain.push_back(std::move(*certificate));
+                }
+            }
+        }
+        return evaluation;
     }
     const int error = X509_STORE_CTX_get_error(context.get());
     ERR_clear_error();
-    return { false, X509_verify_cert_error_string(error) };
+    return { false, X509_verify_cert_error_string(error), {} };
 }
 
 }  // namespace platform

@@ -20,6 +20,9 @@ public:
         bool trusted { false };
         // Why the chain was not trusted ("certificate has expired", "hostname mismatch", ...).
         std::string failureReason;
+        // When trusted: the chain the evaluation built, leaf first, up to the anchor it ended at
+        // (certificates the server sent that are not on that path are not in it).
+        std::vector<Certificate> verifiedChain;
         explicit operator bool() const { return trusted; }
     };
 

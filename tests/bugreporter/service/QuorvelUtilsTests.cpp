@@ -11,6 +11,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -313,3 +315,52 @@ TEST(QuorvelUtilsApplicationVersionTest, OnlyATextCounts) {
 }
 
 }  // namespace
+
+// The one-button alert: called from a background thread, shown later on the main thread; "Okay"
+// (cancel style) dismisses it and then calls the handler, if any.
+TEST_F(QuorvelUtilsTest, AlertFromABackgroundThreadShowsOnTheMainThread) {
+    auto window = platform::Window::create();
+    auto root = platform::ViewController::create();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto& loop = platform::RunLoop::main();
+
+    struct Case {
+        std::optional<std::string> title;
+        bool withHandler;
+    };
+    for (const Case& c :
+         { Case { "Bug submitted", true }, Case { std::nullopt, false }, Case { "", true } }) {
+        int handled = 0;
+        std::optional<std::string> handledTitle;
+        auto handler = [&](platform::AlertAction& action) {
+            ++handled;
+            handledTitle = action.title();
+        };
+        std::thread caller([&] {
+            utils().showAlert(
+                "Thanks for your help!", c.title, root,
+                c.withHandler ? QuorvelUtils::AlertHandler(handler) : QuorvelUtils::AlertHandler());
+        });
+        caller.join();
+        EXPECT_EQ(root->presentedViewController(), nullptr) << "shown only once the main queue runs";
+        ASSERT_TRUE(loop.runUntil([&] { return root->presentedViewController() != nullptr; },
+                                  std::chrono::seconds(5)));
+        auto alert = std::dynamic_pointer_cast<platform::AlertController>(root->presentedViewController());
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), c.title);
+        EXPECT_EQ(alert->message(), std::optional<std::string>("Thanks for your help!"));
+        ASSERT_EQ(alert->actions().size(), 1u);
+        EXPECT_EQ(alert->actions()[0]->title(), std::optional<std::string>("Okay"));
+        EXPECT_EQ(alert->actions()[0]->style(), platform::AlertActionStyle::cancel);
+
+        loop.advance(1.0);
+        alert->tapAction(0);
+        loop.advance(1.0);
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        EXPECT_EQ(handled, c.withHandler ? 1 : 0);
+        if (c.withHandler) {
+            EXPECT_EQ(handledTitle, std::optional<std::string>("Okay"));
+        }
+    }
+}

@@ -1,0 +1,138 @@
+// The framework's HTTP client: building the request of a report with a 10 MB video (the video is
+// copied once, into the body; the boundary search skips through it), and round trips per second to
+// the loopback reporting service through the client, over one reused connection.
+//
+// Each 10 MB buffer is a fresh allocation; with glibc's defaults, buffers this large are mapped anew
+// and their pages faulted in on first write, which can cost more than the copy itself. To see the
+// client's own work, run with
+//   GLIBC_TUNABLES=glibc.malloc.mmap_threshold=67108864:glibc.malloc.trim_threshold=1073741824
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "bugreporter/QuorvelSDK.h"
+#include "bugreporter/service/QuorvelAPIServices.h"
+#include "bugreporter/service/QuorvelMultipartBoundary.h"
+#include "bugreporter/service/QuorvelNetworkManager.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/support/LoopbackService.h"
+
+namespace {
+
+using quorvel::QuorvelAPIServices;
+using quorvel::QuorvelForm;
+using quorvel::QuorvelNetworkManager;
+
+constexpr std::size_t kVideoBytes = 10u * 1024 * 1024;
+
+// Bytes that look like a video: varied, and without the boundary.
+platform::Data makeVideo() {
+    platform::Data video(kVideoBytes);
+    std::uint32_t x = 2463534242u;
+    for (auto& byte : video) {
+        x ^= x << 13u;
+        x ^= x >> 17u;
+        x ^= x << 5u;
+        byte = static_cast<std::uint8_t>(x);
+    }
+    return video;
+}
+
+QuorvelForm reportForm(platform::Data video) {
+    QuorvelForm form;
+    for (const char* name :
+         { "applicationsid", "description", "email", "devicetypes", "devicemodel", "osversion", "memory",
+           "batteryLevel", "bugtypes", "internettype", "method", "appversion" }) {
+        form.set(name, std::string("value of ") + name);
+    }
+    form.set("isVideo", std::string("1"));
+    form.set("image", std::move(video));
+    return form;
+}
+
+// The parts of the report (the video moved in) and the request built from them.
+void BM_ReportRequestWith10MBVideo(benchmark::State& state) {
+    quorvel::QuorvelSDK::setEndPoint("https://reports.example.org/api/v1.2/webservice.php", "k", {});
+    auto client = QuorvelNetworkManager::create();
+    const auto configuration = quorvel::QuorvelSDK::configurationSnapshot();
+    const platform::Data video = makeVideo();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QuorvelForm form = reportForm(video);  // the caller's form, made outside the timing
+        state.ResumeTiming();
+        quorvel::QuorvelParameters parameters = QuorvelAPIServices::issueFormDataParts(std::move(form));
+        auto request = client->makeURLRequest(quorvel::QuorvelRequestType::post,
+                                              quorvel::QuorvelParameterEncoding::multipartFormData, "",
+                                              parameters, configuration);
+        benchmark::DoNotOptimize(request->httpBody()->data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kVideoBytes));
+}
+
+// The body alone, from parts made once.
+void BM_MultipartBody10MB(benchmark::State& state) {
+    const auto parts = QuorvelAPIServices::issueFormDataParts(reportForm(makeVideo()));
+    for (auto _ : state) {
+        const auto boundary = quorvel::QuorvelMultipartBoundary::choose(parts);
+        auto body = QuorvelNetworkManager::multipartBody(boundary, &parts);
+        benchmark::DoNotOptimize(body.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kVideoBytes));
+}
+
+// A plain copy of the same bytes, for comparison: the memory bandwidth of one copy.
+void BM_Copy10MB(benchmark::State& state) {
+    const platform::Data video = makeVideo();
+    for (auto _ : state) {
+        platform::Data copy(video);
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kVideoBytes));
+}
+
+// Small requests through the client, one after another; completions arrive on the main run loop,
+// which this thread runs.
+void BM_ClientRoundTrips(benchmark::State& state) {
+    platform::RunLoop::main().bindToCurrentThread();
+    auto peer = lumaro::testing::LoopbackService::start({});
+    quorvel::QuorvelSDK::setEndPoint(peer->endpointURL(), "loopback-api-key", {});
+    auto client = QuorvelNetworkManager::create();
+    const quorvel::QuorvelPartList parts {
+        { "method", "text/plain", std::nullopt, std::string("matchKeys") },
+        { "appkey", "text/plain", std::nullopt, std::string("key") },
+    };
+    auto roundTrip = [&] {
+        bool ok = false;
+        bool done = false;
+        client->request(
+            "", parts, quorvel::QuorvelParameterEncoding::multipartFormData,
+            [&](quorvel::QuorvelReplyResult result, std::optional<platform::Error> error, int status) {
+                ok = !error && status == 200 && std::holds_alternative<platform::Json::Value>(result);
+                done = true;
+            });
+        platform::RunLoop::main().runUntil([&] { return done; }, std::chrono::seconds(10));
+        return ok;
+    };
+    if (!roundTrip()) {  // opens the connection
+        state.SkipWithError("the first round trip failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!roundTrip()) {
+            state.SkipWithError("a round trip failed");
+            break;
+        }
+    }
+    state.counters["connections"] = static_cast<double>(peer->acceptedConnections());
+    state.SetItemsProcessed(state.iterations());
+    peer->stop();
+}
+
+BENCHMARK(BM_ReportRequestWith10MBVideo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultipartBody10MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Copy10MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientRoundTrips)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,248 @@
+// The HTTP client's requests as built, before anything is sent: the multipart body byte by byte,
+// the boundary choice, the headers, and the other body kinds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "bugreporter/QuorvelSDK.h"
+#include "bugreporter/service/QuorvelMultipartBoundary.h"
+#include "bugreporter/service/QuorvelNetworkManager.h"
+#include "tests/bugreporter/service/QuorvelTestFixture.h"
+#include "tests/support/LoopbackMultipartParser.h"
+
+namespace {
+
+using quorvel::QuorvelMultipartBoundary;
+using quorvel::QuorvelNetworkManager;
+using quorvel::QuorvelParameterEncoding;
+using quorvel::QuorvelParameters;
+using quorvel::QuorvelPartList;
+using quorvel::QuorvelPartRecord;
+using quorvel::QuorvelRequestType;
+
+std::string text(const platform::Data& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+QuorvelPartRecord textPart(std::string name, std::string value) {
+    return QuorvelPartRecord { std::move(name), std::string("text/plain"), std::nullopt, std::move(value) };
+}
+
+// The fixed boundary.
+const std::string& fixedBoundary() {
+    static const std::string boundary(QuorvelMultipartBoundary::kFixed);
+    return boundary;
+}
+
+TEST(QuorvelMultipartBodyTests, SectionsAreWrittenByteForByte) {
+    const std::string& B = fixedBoundary();
+    const platform::Data jpeg { 0xFF, 0xD8, 0x00, '\r', '\n', 0xFF, 0xD9 };
+    const platform::Json::Value dictionary = { { "b", 2 }, { "a", "x" } };
+    struct Case {
+        const char* what;
+        std::optional<QuorvelPartList> parts;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        { "two text fields", QuorvelPartList { textPart("appkey", "key-1"), textPart("method", "matchKeys") },
+          "--" + B +
+              "\r\nContent-Disposition: form-data; name=\"appkey\"\r\nContent-Type: text/plain\r\n\r\nkey-1" +
+              "\r\n--" + B +
+              "\r\nContent-Disposition: form-data; name=\"method\"\r\nContent-Type: text/plain\r\n\r\n" +
+              "matchKeys\r\n--" + B + "--\r\n" },
+        { "a file part: the line with the file name first",
+          QuorvelPartList { { "image", "image/jpeg", "image_1700000000.jpg", jpeg } },
+          "--" + B +
+              "\r\nContent-Disposition: form-data; name=\"image\"; filename=\"image_1700000000.jpg\"\r\n" +
+              "Content-Disposition: form-data; name=\"image\"\r\nContent-Type: image/jpeg\r\n\r\n" +
+              text(jpeg) + "\r\n--" + B + "--\r\n" },
+        { "the empty list", QuorvelPartList {}, "--" + B + "\r\n\r\n--" + B + "--\r\n" },
+        { "no list at all", std::nullopt, "--" + B + "\r\n\r\n--" + B + "--\r\n" },
+        { "no name, no type, no data", QuorvelPartList { QuorvelPartRecord {} },
+          "--" + B + "\r\nContent-Disposition: form-data; name=\"\"\r\nContent-Type: \r\n\r\n\r\n--" + B +
+              "--\r\n" },
+        { "a dictionary as data: pretty-printed JSON",
+          QuorvelPartList { { "meta", "application/json", std::nullopt, dictionary } },
+          "--" + B +
+              "\r\nContent-Disposition: form-data; name=\"meta\"\r\nContent-Type: application/json\r\n\r\n" +
+              platform::Json::writePretty(dictionary).value() + "\r\n--" + B + "--\r\n" },
+        { "JSON that is not a dictionary: no content",
+          QuorvelPartList { { "meta", "text/plain", std::nullopt, platform::Json::Value::array({ 1, 2 }) } },
+          "--" + B +
+              "\r\nContent-Disposition: form-data; name=\"meta\"\r\nContent-Type: text/plain\r\n\r\n\r\n--" +
+              B + "--\r\n" },
+    };
+    for (const auto& c : cases) {
+        const auto body = QuorvelNetworkManager::multipartBody(B, c.parts ? &*c.parts : nullptr);
+        EXPECT_EQ(text(body), c.expected) << c.what;
+    }
+    // A dictionary's pretty form is JSON over several lines.
+    EXPECT_NE(platform::Json::writePretty(dictionary).value().find('\n'), std::string::npos);
+}
+
+TEST(QuorvelMultipartBodyTests, TheBoundaryOccursInNoPart) {
+    const std::string& B = fixedBoundary();
+    // "Quorvel_" and twenty letters or digits.
+    const auto hasTheShape = [](const std::string& boundary) {
+        return boundary.size() == 28 && boundary.rfind("Quorvel_", 0) == 0 &&
+               std::all_of(boundary.begin() + 8, boundary.end(), [](char c) { return std::isalnum(c) != 0; });
+    };
+    EXPECT_TRUE(hasTheShape(B));
+
+    const std::string injection =
+        "hi\r\n--" + B + "\r\nContent-Disposition: form-data; name=\"method\"\r\n\r\nevil";
+    platform::Data bytes(injection.begin(), injection.end());
+    struct Case {
+        const char* what;
+        QuorvelPartList parts;
+        bool keepsFixed;
+    };
+    const std::vector<Case> cases = {
+        { "plain content keeps the fixed boundary", { textPart("description", "a bug") }, true },
+        { "in a text", { textPart("description", injection) }, false },
+        { "in bytes", { { "image", "image/jpeg", "x.jpg", bytes } }, false },
+        { "in a name", { textPart("a" + B, "x") }, false },
+        { "in a file name", { { "image", "image/jpeg", B + ".jpg", platform::Data {} } }, false },
+        { "in a content type", { { "image", B, std::nullopt, std::string("x") } }, false },
+        { "in a dictionary", { { "meta", "x", std::nullopt, platform::Json::Value { { "k", B } } } }, false },
+    };
+    for (const auto& c : cases) {
+        const auto chosen = QuorvelMultipartBoundary::choose(c.parts);
+        EXPECT_TRUE(hasTheShape(chosen)) << c.what << ": " << chosen;
+        EXPECT_EQ(chosen == B, c.keepsFixed) << c.what;
+        EXPECT_FALSE(QuorvelMultipartBoundary::occursIn(c.parts, chosen)) << c.what;
+    }
+    // Fresh boundaries differ from one another.
+    EXPECT_NE(QuorvelMultipartBoundary::random(), QuorvelMultipartBoundary::random());
+
+    // The body with the chosen boundary reads back as exactly the one field that was sent.
+    const QuorvelPartList parts { textPart("description", injection) };
+    const auto boundary = QuorvelMultipartBoundary::choose(parts);
+    const auto body = QuorvelNetworkManager::multipartBody(boundary, &parts);
+    const auto parsed = lumaro::testing::LoopbackMultipartParser::parse(text(body), boundary);
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    ASSERT_EQ(parsed.parts.size(), 1u);
+    EXPECT_EQ(parsed.parts[0].name, "description");
+    EXPECT_EQ(parsed.parts[0].content, injection);
+}
+
+class QuorvelRequestBuildingTests : public quorvel_test::QuorvelTestFixture {
+protected:
+    void SetUp() override {
+        QuorvelTestFixture::SetUp();
+        quorvel::QuorvelSDK::resetConfigurationForTesting();
+        client = QuorvelNetworkManager::create();
+    }
+    void TearDown() override {
+        quorvel::QuorvelSDK::resetConfigurationForTesting();
+        QuorvelTestFixture::TearDown();
+    }
+    std::optional<platform::URLRequest> build(QuorvelRequestType method,
+                                              QuorvelParameterEncoding encoding,
+                                              const QuorvelParameters& parameters,
+                                              std::string_view path = "") {
+        return client->makeURLRequest(method, encoding, path, parameters,
+                                      quorvel::QuorvelSDK::configurationSnapshot());
+    }
+    std::shared_ptr<QuorvelNetworkManager> client;
+};
+
+TEST_F(QuorvelRequestBuildingTests, ARequestOfTheSystemIsAMultipartPostToTheEndpoint) {
+    const std::string& B = fixedBoundary();
+    quorvel::QuorvelSDK::setEndPoint("https://reports.example.org/api/v1.2/webservice.php", "Key0123456789a",
+                                     {});
+    const QuorvelPartList parts { textPart("method", "matchKeys") };
+    const auto request = build(QuorvelRequestType::post, QuorvelParameterEncoding::multipartFormData, parts);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->url().absoluteString(), "https://reports.example.org/api/v1.2/webservice.php");
+    EXPECT_EQ(request->httpMethod(), "POST");
+    EXPECT_EQ(request->timeoutInterval(), 60);
+    EXPECT_EQ(request->cachePolicy(), platform::URLRequest::CachePolicy::ReloadIgnoringLocalCacheData);
+    EXPECT_FALSE(request->httpShouldUsePipelining());
+
+    const auto& headers = request->allHTTPHeaderFields();
+    ASSERT_EQ(headers.size(), 4u);
+    EXPECT_EQ(headers.fields()[0], (platform::HTTPHeaderFields::Field { "Accept", "application/json" }));
+    EXPECT_EQ(headers.fields()[1].first, "User-Agent");
+    EXPECT_EQ(headers.fields()[1].second, QuorvelNetworkManager::userAgent());
+    EXPECT_EQ(headers.fields()[2], (platform::HTTPHeaderFields::Field { "API-KEY", "Key0123456789a" }));
+    EXPECT_EQ(headers.fields()[3],
+              (platform::HTTPHeaderFields::Field { "Content-Type",
+                                                   "multipart/form-data; charset=utf-8; boundary=" + B }));
+    EXPECT_EQ(request->httpBody(), QuorvelNetworkManager::multipartBody(B, &parts));
+
+    // The client's own key is the built-in one, whatever the requests send.
+    EXPECT_EQ(client->headerkey(), quorvel::QuorvelSDK::defaultConfiguration().headerKey);
+    EXPECT_EQ(client->quorvelURL(), quorvel::QuorvelAPI::v1);
+    EXPECT_EQ(QuorvelNetworkManager::rsa2048Asn1Header.front(), 0x30);
+    EXPECT_EQ(QuorvelNetworkManager::rsa2048Asn1Header.back(), 0x00);
+}
+
+TEST_F(QuorvelRequestBuildingTests, BodyKindsAndParametersOfTheWrongKind) {
+    const std::string& B = fixedBoundary();
+    const platform::Json::Value form = { { "a", "x y" }, { "b", { { "c", 1 } } }, { "d", { true, 2.5 } } };
+    const std::string emptyMultipart = "--" + B + "\r\n\r\n--" + B + "--\r\n";
+    struct Case {
+        const char* what;
+        QuorvelRequestType method;
+        QuorvelParameterEncoding encoding;
+        QuorvelParameters parameters;
+        std::optional<std::string> contentType;
+        std::optional<std::string> body;
+        std::string query;
+    };
+    const std::vector<Case> cases = {
+        { "multipart without part records", QuorvelRequestType::post,
+          QuorvelParameterEncoding::multipartFormData, std::string("text"),
+          "multipart/form-data; charset=utf-8; boundary=" + B, emptyMultipart, "" },
+        { "form body", QuorvelRequestType::post, QuorvelParameterEncoding::formURLEncoded, form,
+          "application/x-www-form-urlencoded; charset=utf-8", "a=x%20y&b%5Bc%5D=1&d%5B%5D=1&d%5B%5D=2.5",
+          "" },
+        { "form body of a text", QuorvelRequestType::put, QuorvelParameterEncoding::formURLEncoded,
+          std::string("t"), "application/x-www-form-urlencoded; charset=utf-8", std::nullopt, "" },
+        { "JSON body", QuorvelRequestType::post, QuorvelParameterEncoding::json,
+          platform::Json::Value { { "k", 1 } }, "application/json; charset=utf-8", R"({"k":1})", "" },
+        { "JSON body of bytes", QuorvelRequestType::post, QuorvelParameterEncoding::json,
+          platform::Data { 1 }, "application/json; charset=utf-8", std::nullopt, "" },
+        { "text body", QuorvelRequestType::post, QuorvelParameterEncoding::plainText, std::string("héllo"),
+          std::nullopt, "héllo", "" },
+        { "text body of JSON", QuorvelRequestType::post, QuorvelParameterEncoding::plainText, form,
+          std::nullopt, std::nullopt, "" },
+        { "no body kind", QuorvelRequestType::post, QuorvelParameterEncoding::none, std::string("x"),
+          std::nullopt, std::nullopt, "" },
+        { "no parameters", QuorvelRequestType::post, QuorvelParameterEncoding::json, std::monostate {},
+          std::nullopt, std::nullopt, "" },
+        { "GET: a query, no body", QuorvelRequestType::get, QuorvelParameterEncoding::json, form,
+          std::nullopt, std::nullopt, "a=x%20y&b%5Bc%5D=1&d%5B%5D=1&d%5B%5D=2.5" },
+        { "DELETE with a text: ignored", QuorvelRequestType::delete_, QuorvelParameterEncoding::json,
+          std::string("x"), std::nullopt, std::nullopt, "" },
+    };
+    for (const auto& c : cases) {
+        const auto request = build(c.method, c.encoding, c.parameters);
+        ASSERT_TRUE(request) << c.what;
+        EXPECT_EQ(request->httpMethod(), quorvel::httpMethodName(c.method)) << c.what;
+        EXPECT_EQ(request->value("Content-Type"), c.contentType) << c.what;
+        std::optional<std::string> body;
+        if (request->httpBody()) {
+            body = text(*request->httpBody());
+        }
+        EXPECT_EQ(body, c.body) << c.what;
+        EXPECT_EQ(request->url().query().value_or(""), c.query) << c.what;
+        EXPECT_EQ(request->httpShouldUsePipelining(), c.method == QuorvelRequestType::get) << c.what;
+    }
+}
+
+TEST_F(QuorvelRequestBuildingTests, PathsResolveAgainstTheEndpointAndABadEndpointGivesNoRequest) {
+    quorvel::QuorvelSDK::setEndPoint("https://reports.example.org/api/v1.2/webservice.php", "k", {});
+    const auto request = build(QuorvelRequestType::get, QuorvelParameterEncoding::none,
+                               platform::Json::Value { { "a", 1 } }, "x?y=1");
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->url().absoluteString(), "https://reports.example.org/api/v1.2/x?y=1&a=1");
+
+    quorvel::QuorvelSDK::setEndPoint("not a url", "k", {});
+    EXPECT_FALSE(
+        build(QuorvelRequestType::post, QuorvelParameterEncoding::multipartFormData, QuorvelPartList {}));
+}
+
+}  // namespace
