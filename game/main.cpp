@@ -1,8 +1,7 @@
-// The program's entry. For now it only reports that the game is not built yet; the application
-// main loop with the game's delegate replaces this.
-#include "platform/foundation/Log.h"
+// The program's entry: the platform's application main loop with the game's delegate.
+#include "game/AppDelegate.h"
+#include "platform/host/ApplicationMain.h"
 
-int main() {
-    platform::log::out("Lumaro: the game is not built yet.\n");
-    return 0;
+int main(int argc, char** argv) {
+    return platform::applicationMain(argc, argv, [] { return lumaro::AppDelegate::create(); });
 }

@@ -1,0 +1,138 @@
+#include "game/HighScoreFile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+
+#include "platform/foundation/AppContainer.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PlistValue.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace lumaro {
+
+namespace {
+
+// The number n of a key "Score<n>", if it is one.
+std::optional<long long> scoreNumber(const std::string& key) {
+    static const std::string prefix = "Score";
+    if (key.size() <= prefix.size() || key.compare(0, prefix.size(), prefix) != 0) {
+        return std::nullopt;
+    }
+    long long number = 0;
+    const char* first = key.data() + prefix.size();
+    const char* last = key.data() + key.size();
+    auto [end, error] = std::from_chars(first, last, number);
+    if (error != std::errc() || end != last || number < 0) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+// "{ Score0 = (date, turns); ... }", as the log shows a dictionary.
+std::string describe(const platform::PlistDictionary& dictionary) {
+    std::string text = "{\n";
+    for (const auto& [key, value] : dictionary) {
+        text += "    " + key + " = ";
+        if (const auto* list = value.array()) {
+            text += "(";
+            for (std::size_t i = 0; i < list->size(); ++i) {
+                const std::string* item = (*list)[i].string();
+                text += (i ? ", " : "") + (item ? "\"" + *item + "\"" : std::string("?"));
+            }
+            text += ")";
+        } else {
+            text += "?";
+        }
+        text += ";\n";
+    }
+    return text + "}";
+}
+
+}  // namespace
+
+std::filesystem::path HighScoreFile::path() {
+    return platform::AppContainer::documents() / fileName;
+}
+
+void HighScoreFile::createEditableCopyIfNeeded() {
+    auto& files = platform::FileManager::defaultManager();
+    const auto target = path();
+    if (files.fileExists(target)) {
+        return;
+    }
+    // The documents folder may not exist yet in a fresh container.
+    (void)files.createDirectory(target.parent_path(), true);
+    const auto seed = std::filesystem::path(platform::Bundle::main()->resourcePath()) / fileName;
+    (void)files.copyItem(seed, target);
+}
+
+bool HighScoreFile::append(const std::string& date, const std::string& turns) {
+    const auto file = path();
+    platform::PlistDictionary dictionary;
+    if (platform::FileManager::defaultManager().fileExists(file)) {
+        auto read = platform::PropertyList::readFile(file);
+        if (!read.ok() || !read.value().isDictionary()) {
+            // Something is there that we cannot read: keep it rather than replace it.
+            platform::log::line("Saving " + date + "'s highscore of " + turns);
+            platform::log::line("Write to file a FAILURE!");
+            return false;
+        }
+        dictionary = *read.value().dictionary();
+    }
+    platform::log::line("Saving " + date + "'s highscore of " + turns);
+
+    // Named from the number of entries, moved up past any key already taken so that nothing is
+    // overwritten.
+    auto number = static_cast<long long>(dictionary.size());
+    std::string key = "Score" + std::to_string(number);
+    while (dictionary.contains(key)) {
+        key = "Score" + std::to_string(++number);
+    }
+    dictionary[key] = platform::PlistValue(platform::PlistArray { date, turns });
+
+    (void)platform::FileManager::defaultManager().createDirectory(file.parent_path(), true);
+    auto written = platform::PropertyList::writeFile(platform::PlistValue(dictionary), file);
+    platform::log::line("From plistDict: " + describe(dictionary));
+    platform::log::line(written.ok() ? "Write to file a SUCCESS!" : "Write to file a FAILURE!");
+    return written.ok();
+}
+
+std::optional<std::vector<HighScoreEntry>> HighScoreFile::read() {
+    auto read = platform::PropertyList::readFile(path());
+    if (!read.ok() || !read.value().isDictionary()) {
+        return std::nullopt;
+    }
+    std::vector<HighScoreEntry> entries;
+    for (const auto& [key, value] : *read.value().dictionary()) {
+        const auto* list = value.array();
+        if (!list || list->size() != 2 || !(*list)[0].string() || !(*list)[1].string()) {
+            platform::log::line("HighScores.plist: skipping " + key + ", which is not a list of two strings");
+            continue;
+        }
+        entries.push_back({ key, *(*list)[0].string(), *(*list)[1].string() });
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const HighScoreEntry& a, const HighScoreEntry& b) {
+        auto na = scoreNumber(a.key);
+        auto nb = scoreNumber(b.key);
+        if (na && nb) {
+            return *na < *nb;
+        }
+        if (na || nb) {
+            return na.has_value();
+        }
+        return a.key < b.key;
+    });
+    return entries;
+}
+
+std::string HighScoreFile::dateStringForNow() {
+    platform::DateFormatter formatter;
+    formatter.setDateFormat(datePattern);
+    return formatter.stringFromDate(platform::Date::now());
+}
+
+}  // namespace lumaro
