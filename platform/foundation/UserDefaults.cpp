@@ -310,36 +310,36 @@ double UserDefaults::doubleForKey(const std::string& key) const {
     }
 }
 
-std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
-    auto value = object(key);
-    if (!value || !value->isString()) {
+namespace {
+
+// The stored value when it has the asked type; none when absent or of another type.
+template <typename T, const T* (PlistValue::*Get)() const>
+std::optional<T> valueOfType(const std::optional<PlistValue>& value) {
+    if (!value) {
         return std::nullopt;
     }
-    return *value->string();
+    if (const T* typed = ((*value).*Get)()) {
+        return *typed;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
+    return valueOfType<std::string, &PlistValue::string>(object(key));
 }
 
 std::optional<Data> UserDefaults::dataForKey(const std::string& key) const {
-    auto value = object(key);
-    if (!value || !value->isData()) {
-        return std::nullopt;
-    }
-    return *value->data();
+    return valueOfType<Data, &PlistValue::data>(object(key));
 }
 
 std::optional<PlistArray> UserDefaults::arrayForKey(const std::string& key) const {
-    auto value = object(key);
-    if (!value || !value->isArray()) {
-        return std::nullopt;
-    }
-    return *value->array();
+    return valueOfType<PlistArray, &PlistValue::array>(object(key));
 }
 
 std::optional<PlistDictionary> UserDefaults::dictionaryForKey(const std::string& key) const {
-    auto value = object(key);
-    if (!value || !value->isDictionary()) {
-        return std::nullopt;
-    }
-    return *value->dictionary();
+    return valueOfType<PlistDictionary, &PlistValue::dictionary>(object(key));
 }
 
 void UserDefaults::set(const std::string& key, PlistValue value) {
