@@ -77,15 +77,23 @@ public:
         }
     }
 
+    bool waitUntilIdle(TimeInterval seconds) {
+        std::unique_lock lock(m_mutex);
+        return m_becameIdle.wait_for(lock, std::chrono::duration<TimeInterval>(std::max(0.0, seconds)),
+                                     [this] { return m_tasks.empty() && m_idle == m_threads; });
+    }
+
 private:
     static constexpr std::size_t kMaxThreads = 64;
 
     void work() {
         for (;;) {
+            // Declared in the loop: a task, and what it holds, is gone before its thread counts as idle.
             DispatchQueue::Task task;
             {
                 std::unique_lock lock(m_mutex);
                 ++m_idle;
+                m_becameIdle.notify_all();
                 m_wake.wait(lock, [this] { return !m_tasks.empty(); });
                 --m_idle;
                 task = std::move(m_tasks.front());
@@ -97,6 +105,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_becameIdle;
     std::deque<DispatchQueue::Task> m_tasks;
     std::size_t m_threads { 0 };
     std::size_t m_idle { 0 };
@@ -320,6 +329,10 @@ bool DispatchQueue::isCurrent() const {
         return RunLoop::main().isCurrentThreadMain();
     }
     return t_currentQueue == this;
+}
+
+bool DispatchQueue::waitUntilGlobalQueueIsIdle(TimeInterval seconds) {
+    return WorkerPool::shared().waitUntilIdle(seconds);
 }
 
 }  // namespace platform

@@ -43,6 +43,10 @@ public:
     // Whether the calling code runs on this queue: for the main queue, whether this is the main thread;
     // for the others, whether the calling thread is running one of this queue's tasks.
     bool isCurrent() const;
+    // Waits up to `seconds` (real time) until no task of the global queue waits or runs, and says
+    // whether that happened. A test process calls it before it ends, so that work still running on
+    // a global thread (and what that work releases) is over before the leak check.
+    static bool waitUntilGlobalQueueIsIdle(TimeInterval seconds);
 
     // Made only by the factories above: only the queue can make the tag.
     class Private {

@@ -1,10 +1,13 @@
 #include "platform/net/SessionEngine.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
@@ -280,7 +283,13 @@ std::string noProxyList() {
     return list;
 }
 
+std::atomic<int> endingThreads { 0 };
+
 }  // namespace
+
+int SessionEngine::endingThreadCount() {
+    return endingThreads.load();
+}
 
 SessionEngine::SessionEngine(Settings settings) : m_settings(std::move(settings)) {
     ensureCurlInitialized();
@@ -306,7 +315,18 @@ void SessionEngine::add(std::shared_ptr<URLSessionDataTask> task) {
             m_added.push_back(task);
             if (!m_thread.joinable()) {
                 // Strong on purpose: the thread keeps the engine alive until stop() ends it.
-                m_thread = std::thread([self = shared_from_this()] { self->run(); });
+                m_thread = std::thread([self = shared_from_this()]() mutable {
+                    pthread_setname_np(pthread_self(), "URLSession");
+                    self->run();
+                    const bool detached = self->m_detached;
+                    self.reset();
+                    if (detached) {
+                        // Nobody joins this thread: OpenSSL's per-thread state (its random generators)
+                        // goes now rather than in a thread-exit handler, before the thread counts as ended.
+                        OPENSSL_thread_stop();
+                        endingThreads.fetch_sub(1);
+                    }
+                });
             }
             task = nullptr;
         }
@@ -361,10 +381,14 @@ void SessionEngine::stop() {
     }
     curl_multi_wakeup(static_cast<CURLM*>(m_multi));
     if (thread.joinable()) {
+        endingThreads.fetch_add(1);
         if (thread.get_id() == std::this_thread::get_id()) {
-            thread.detach();  // the engine's own thread: it sees the flag and ends after this call
+            // The engine's own thread: it sees the flag and ends after this call (and counts itself out).
+            m_detached = true;
+            thread.detach();
         } else {
             thread.join();
+            endingThreads.fetch_sub(1);
         }
     }
 }

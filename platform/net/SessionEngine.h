@@ -43,6 +43,9 @@ public:
     // Ends the thread; transfers still running end with the "cancelled" error. Called by the
     // session when it goes away (possibly on the engine's own thread, which then ends by itself).
     void stop();
+    // Engine threads of the process that were told to stop and have not ended yet. A test process
+    // waits for none before it ends, so that no thread is still tearing down while the leak check runs.
+    static int endingThreadCount();
 
     struct Transfer;
     struct ChallengeAnswer;
@@ -69,6 +72,7 @@ private:
     const Settings m_settings;
     void* m_multi { nullptr };  // CURLM*, used on the engine's thread (wake-ups from any thread)
     std::thread m_thread;
+    bool m_detached { false };  // set by stop() on the engine's own thread, read by it afterwards
 
     std::mutex m_mutex;
     std::deque<std::shared_ptr<URLSessionDataTask>> m_added;

@@ -1,11 +1,15 @@
 #include "tests/support/TestEnvironment.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "platform/foundation/AppContainer.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/SessionEngine.h"
 #include "tests/support/TempDirectory.h"
 
 namespace lumaro::testing {
@@ -39,6 +43,14 @@ void TestEnvironment::SetUp() {
 }
 
 void TestEnvironment::TearDown() {
+    // Work still running on a global thread may release the last hold on a session, whose thread then
+    // ends; the process waits for both (a little, in real time) so that the leak check never meets a
+    // thread half torn down.
+    platform::DispatchQueue::waitUntilGlobalQueueIsIdle(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (platform::SessionEngine::endingThreadCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     // The store writes what is pending (and stops its writer) before its folder goes away.
     platform::UserDefaults::resetStandardForTesting();
     if (ownContainer()) {
