@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/graphics/Image.h"
+#include "platform/graphics/RoundedRectPath.h"
+#include "platform/graphics/ShadowMask.h"
 
 namespace platform {
 
@@ -76,25 +78,6 @@ cairo_operator_t cairoOperator(BlendMode mode) {
     return CAIRO_OPERATOR_OVER;
 }
 
-void roundedRectPath(cairo_t* cr, const Rect& rect, Float radius) {
-    Float x = rect.minX();
-    Float y = rect.minY();
-    Float w = rect.maxX() - x;
-    Float h = rect.maxY() - y;
-    Float r = std::clamp(radius, Float { 0 }, std::min(w, h) / 2);
-    if (r <= 0) {
-        cairo_rectangle(cr, x, y, w, h);
-        return;
-    }
-    constexpr Float quarter = std::numbers::pi / 2;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -quarter, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, quarter);
-    cairo_arc(cr, x + r, y + h - r, r, quarter, 2 * quarter);
-    cairo_arc(cr, x + r, y + r, r, 2 * quarter, 3 * quarter);
-    cairo_close_path(cr);
-}
-
 // Keeps the path being built across a one-off shape drawn with cairo's single path.
 class PathKeeper {
 public:
@@ -118,38 +101,6 @@ private:
     cairo_t* m_cairo;
     cairo_path_t* m_path { nullptr };
 };
-
-// Three box blurs in a row, close to a gaussian of `sigma` pixels, over an 8-bit alpha plane.
-void blurAlpha(std::vector<std::uint8_t>& plane, int width, int height, int stride, Float sigma) {
-    int box = static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
-    if (box < 1) {
-        return;
-    }
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(std::max(width, height)));
-    auto pass = [&](std::uint8_t* start, int count, int step) {
-        for (int i = 0; i < count; ++i) {
-            line[static_cast<std::size_t>(i)] = start[static_cast<std::ptrdiff_t>(i) * step];
-        }
-        int sum = 0;
-        int window = 2 * box + 1;
-        auto at = [&](int i) { return i < 0 || i >= count ? 0 : line[static_cast<std::size_t>(i)]; };
-        for (int i = -box; i <= box; ++i) {
-            sum += at(i);
-        }
-        for (int i = 0; i < count; ++i) {
-            start[static_cast<std::ptrdiff_t>(i) * step] = static_cast<std::uint8_t>(sum / window);
-            sum += at(i + box + 1) - at(i - box);
-        }
-    };
-    for (int round = 0; round < 3; ++round) {
-        for (int y = 0; y < height; ++y) {
-            pass(plane.data() + static_cast<std::ptrdiff_t>(y) * stride, width, 1);
-        }
-        for (int x = 0; x < width; ++x) {
-            pass(plane.data() + x, height, stride);
-        }
-    }
-}
 
 }  // namespace
 
@@ -217,7 +168,7 @@ void GraphicsContext::clipToRect(const Rect& rect) {
 
 void GraphicsContext::clipToRoundedRect(const Rect& rect, Float cornerRadius) {
     PathKeeper keep(m_cairo);
-    roundedRectPath(m_cairo, rect, cornerRadius);
+    addRoundedRectPath(m_cairo, rect, cornerRadius);
     cairo_clip(m_cairo);
 }
 
@@ -294,7 +245,7 @@ void GraphicsContext::fillRect(const Rect& rect, const Color& color) {
 void GraphicsContext::fillRoundedRect(const Rect& rect, Float cornerRadius, const Color& color) {
     PathKeeper keep(m_cairo);
     setSource(color);
-    roundedRectPath(m_cairo, rect, cornerRadius);
+    addRoundedRectPath(m_cairo, rect, cornerRadius);
     cairo_fill(m_cairo);
 }
 
@@ -313,7 +264,7 @@ void GraphicsContext::strokeRoundedRect(const Rect& rect,
     cairo_save(m_cairo);
     setSource(color);
     cairo_set_line_width(m_cairo, width);
-    roundedRectPath(m_cairo, rect, cornerRadius);
+    addRoundedRectPath(m_cairo, rect, cornerRadius);
     cairo_stroke(m_cairo);
     cairo_restore(m_cairo);
 }
@@ -332,41 +283,16 @@ void GraphicsContext::drawShadow(const Rect& rect, Float cornerRadius, const Sha
     if (opacity <= 0 || shadow.color.alpha <= 0 || rect.isEmpty()) {
         return;
     }
-    // The shape is drawn into an alpha plane at this context's pixel density, blurred, and used as
-    // a mask for the shadow colour. A blur radius r gives a gaussian of about r / 2 points.
-    Float blur = std::max(shadow.radius, Float { 0 });
-    Float sigma = blur * m_scale / 2;
-    int margin = static_cast<int>(std::ceil(3 * sigma)) + 2;
-    int width = static_cast<int>(std::ceil(rect.width() * m_scale)) + 2 * margin;
-    int height = static_cast<int>(std::ceil(rect.height() * m_scale)) + 2 * margin;
-    if (width > 16384 || height > 16384) {
+    // The blurred shape, made once per size, corner and blur, masks the shadow colour.
+    auto mask = ShadowMask::get(rect.size, cornerRadius, shadow.radius, m_scale);
+    if (!mask) {
         return;
     }
-    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
-    std::vector<std::uint8_t> plane(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
-    cairo_surface_t* mask =
-        cairo_image_surface_create_for_data(plane.data(), CAIRO_FORMAT_A8, width, height, stride);
-    {
-        cairo_t* cr = cairo_create(mask);
-        cairo_translate(cr, margin, margin);
-        cairo_scale(cr, m_scale, m_scale);
-        cairo_set_source_rgba(cr, 0, 0, 0, 1);
-        roundedRectPath(cr, { 0, 0, rect.width(), rect.height() }, cornerRadius);
-        cairo_fill(cr);
-        cairo_destroy(cr);
-    }
-    cairo_surface_flush(mask);
-    blurAlpha(plane, width, height, stride, sigma);
-    cairo_surface_mark_dirty(mask);
-    cairo_surface_set_device_scale(mask, m_scale, m_scale);
-
     PathKeeper keep(m_cairo);
     const Color& c = shadow.color;
     cairo_set_source_rgba(m_cairo, c.red, c.green, c.blue, c.alpha * opacity * state().alpha);
-    Float originX = rect.minX() + shadow.offset.width - margin / m_scale;
-    Float originY = rect.minY() + shadow.offset.height - margin / m_scale;
-    cairo_mask_surface(m_cairo, mask, originX, originY);
-    cairo_surface_destroy(mask);  // cairo keeps its own reference while the mask is in use
+    cairo_mask_surface(m_cairo, mask->surface(), rect.minX() + shadow.offset.width - mask->margin(),
+                       rect.minY() + shadow.offset.height - mask->margin());
 }
 
 void GraphicsContext::drawImage(const Image& image, const Rect& rect, ContentMode mode, Float alpha) {
@@ -409,7 +335,7 @@ void GraphicsContext::addRect(const Rect& rect) {
 }
 
 void GraphicsContext::addRoundedRect(const Rect& rect, Float cornerRadius) {
-    roundedRectPath(m_cairo, rect, cornerRadius);
+    addRoundedRectPath(m_cairo, rect, cornerRadius);
 }
 
 void GraphicsContext::addEllipseInRect(const Rect& rect) {

@@ -67,6 +67,7 @@ public:
     cairo_surface_t* cairoSurface() const { return m_surface; }
 
 private:
+    friend class ImageContext;  // hands its finished bitmap over without a copy
     Image(cairo_surface_t* adoptedSurface, Float scale);
 
     cairo_surface_t* m_surface { nullptr };  // owned: one cairo reference, released by the destructor

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodecs.h"
@@ -73,6 +74,15 @@ ImageContext::~ImageContext() {
 std::shared_ptr<Image> ImageContext::image() const {
     m_context->flush();
     return Image::fromSurface(m_surface, m_scale);
+}
+
+std::shared_ptr<Image> ImageContext::finish(std::unique_ptr<ImageContext> context) {
+    if (!context) {
+        return nullptr;
+    }
+    context->m_context.reset();  // flushes and lets go of the surface
+    cairo_surface_t* surface = std::exchange(context->m_surface, nullptr);
+    return std::shared_ptr<Image>(new Image(surface, context->m_scale));
 }
 
 }  // namespace platform

@@ -29,6 +29,8 @@ public:
 
     // A copy of what is drawn so far, at the context's size and scale.
     std::shared_ptr<Image> image() const;
+    // Ends `context` and hands over what it drew as an image, without copying the pixels.
+    static std::shared_ptr<Image> finish(std::unique_ptr<ImageContext> context);
 
     // The main screen's scale, used for scale 0 and by Image::named. 1 until set (the device profile
     // sets it at start-up; tests set it as they need).

@@ -342,7 +342,7 @@ std::shared_ptr<Image> Application::snapshotScreen() {
         window->layoutIfNeeded();
         Renderer::drawPlaced(context->context(), *window);
     }
-    return context->image();
+    return ImageContext::finish(std::move(context));
 }
 
 }  // namespace platform

@@ -169,6 +169,44 @@ TEST(GraphicsContext, ShadowFallsBelowTheShapeAndFadesOut) {
     EXPECT_EQ(none->image()->pixelColor(10, 10).alpha, 0);
 }
 
+TEST(GraphicsContext, ShadowsOfOtherShapesNeverShareAMask) {
+    // Shadow masks are made once and kept: each variant below must look different from the first,
+    // whichever was drawn before it, and drawing one again must give the same pixels.
+    struct Variant {
+        const char* name;
+        Rect rect;
+        double corner;
+        double blur;
+        double scale;
+    };
+    const Variant base { "base", { 10, 10, 40, 30 }, 4, 3, 2 };
+    const Variant variants[] = {
+        { "wider", { 10, 10, 46, 30 }, 4, 3, 2 },    { "taller", { 10, 10, 40, 36 }, 4, 3, 2 },
+        { "rounder", { 10, 10, 40, 30 }, 15, 3, 2 }, { "softer", { 10, 10, 40, 30 }, 4, 6, 2 },
+        { "finer", { 10, 10, 40, 30 }, 4, 3, 3 },
+    };
+    const auto draw = [](const Variant& v) {
+        auto context = ImageContext::begin({ 70, 60 }, false, v.scale);
+        context->context().drawShadow(v.rect, v.corner,
+                                      Shadow { { 0, 2 }, v.blur, 1.0, Color::blackColor() });
+        return context->image();
+    };
+    // The sum of alpha along a line across the lower right corner, in points, density aside.
+    const auto profile = [](const Image& image) {
+        double sum = 0;
+        for (double t = 0; t < 30; t += 0.25) {
+            sum += alphaAtPoint(image, 35 + t, 25 + t);
+        }
+        return sum;
+    };
+    const double first = profile(*draw(base));
+    EXPECT_EQ(profile(*draw(base)), first);
+    for (const auto& variant : variants) {
+        EXPECT_NE(profile(*draw(variant)), first) << variant.name;
+    }
+    EXPECT_EQ(profile(*draw(base)), first);
+}
+
 TEST(GraphicsContext, OneOffShapesKeepThePathBeingBuilt) {
     auto context = ImageContext::begin({ 20, 20 }, false, 1);
     auto& g = context->context();

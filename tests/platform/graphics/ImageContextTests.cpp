@@ -56,6 +56,17 @@ TEST(ImageContext, ImagesAreSnapshotsOfTheDrawingSoFar) {
     auto second = context->image();
     EXPECT_EQ(first->pixelColor(1, 1), Color::redColor());
     EXPECT_EQ(second->pixelColor(1, 1), Color::blueColor());
+
+    // Finishing hands over the last drawing, at the context's size and scale.
+    auto finishing = ImageContext::begin({ 3, 2 }, false, 2);
+    finishing->context().fillRect({ 0, 0, 1, 1 }, Color::greenColor());
+    auto finished = ImageContext::finish(std::move(finishing));
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->pixelWidth(), 6);
+    EXPECT_EQ(finished->scale(), 2);
+    EXPECT_EQ(finished->pixelColor(1, 1), Color::greenColor());
+    EXPECT_EQ(finished->pixelColor(4, 3).alpha, 0);
+    EXPECT_FALSE(ImageContext::finish(nullptr));
 }
 
 TEST(ImageContext, NoContextForEmptyOrOverlargeSizes) {
