@@ -50,6 +50,9 @@ struct Rect {
     bool isEmpty() const { return size.width <= 0 || size.height <= 0; }
 
     bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
+    bool contains(const Rect& r) const {
+        return r.minX() >= minX() && r.maxX() <= maxX() && r.minY() >= minY() && r.maxY() <= maxY();
+    }
     Rect offsetBy(Float dx, Float dy) const {
         return { origin.x + dx, origin.y + dy, size.width, size.height };
     }

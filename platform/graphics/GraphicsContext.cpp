@@ -301,6 +301,10 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, ContentMod
         return;
     }
     PathKeeper keep(m_cairo);
+    alpha = std::clamp(alpha, Float { 0 }, Float { 1 }) * state().alpha;
+    if (drawImageOnPixelGrid(image, target, alpha)) {
+        return;
+    }
     cairo_save(m_cairo);
     cairo_translate(m_cairo, target.minX(), target.minY());
     cairo_scale(m_cairo, target.width() / image.pixelWidth(), target.height() / image.pixelHeight());
@@ -310,8 +314,47 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, ContentMod
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_rectangle(m_cairo, 0, 0, image.pixelWidth(), image.pixelHeight());
     cairo_clip(m_cairo);
-    cairo_paint_with_alpha(m_cairo, std::clamp(alpha, Float { 0 }, Float { 1 }) * state().alpha);
+    cairo_paint_with_alpha(m_cairo, alpha);
     cairo_restore(m_cairo);
+}
+
+bool GraphicsContext::drawImageOnPixelGrid(const Image& image, const Rect& target, Float alpha) {
+    // Only where points map to pixels by the context's own scale alone (no rotation, no view scaling):
+    // there the image is resampled once to the whole pixels it covers and then copied unscaled, which
+    // is far cheaper than resampling it at every frame.
+    cairo_matrix_t m;
+    cairo_get_matrix(m_cairo, &m);
+    constexpr Float kTolerance = 1e-9;
+    if (m.xy != 0 || m.yx != 0 || std::abs(m.xx - m_scale) > kTolerance ||
+        std::abs(m.yy - m_scale) > kTolerance) {
+        return false;
+    }
+    double x0 = target.minX();
+    double y0 = target.minY();
+    double x1 = target.maxX();
+    double y1 = target.maxY();
+    cairo_user_to_device(m_cairo, &x0, &y0);
+    cairo_user_to_device(m_cairo, &x1, &y1);
+    const double left = std::round(x0);
+    const double top = std::round(y0);
+    const double width = std::round(x1) - left;
+    const double height = std::round(y1) - top;
+    if (width < 1 || height < 1 || width > 16384 || height > 16384) {
+        return false;
+    }
+    cairo_surface_t* source = image.surfaceScaledTo(static_cast<int>(width), static_cast<int>(height));
+    if (source == nullptr) {
+        return false;
+    }
+    cairo_save(m_cairo);
+    cairo_identity_matrix(m_cairo);
+    cairo_rectangle(m_cairo, left, top, width, height);
+    cairo_clip(m_cairo);
+    cairo_set_source_surface(m_cairo, source, left, top);
+    cairo_paint_with_alpha(m_cairo, alpha);
+    cairo_restore(m_cairo);
+    cairo_surface_destroy(source);  // cairo keeps its own reference while it is the source
+    return true;
 }
 
 void GraphicsContext::beginPath() {

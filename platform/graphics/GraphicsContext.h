@@ -137,6 +137,7 @@ public:
     cairo_t* cairoContext() const { return m_cairo; }
 
 private:
+    bool drawImageOnPixelGrid(const Image& image, const Rect& target, Float alpha);
     struct State {
         Float alpha { 1 };
         BlendMode blendMode { BlendMode::normal };

@@ -124,7 +124,68 @@ Image::Image(cairo_surface_t* adoptedSurface, Float scale)
 }
 
 Image::~Image() {
+    cairo_surface_destroy(m_scaled);
     cairo_surface_destroy(m_surface);
+}
+
+bool Image::isOpaque() const {
+    std::call_once(m_opaqueOnce, [this] {
+        cairo_surface_flush(m_surface);
+        const unsigned char* data = cairo_image_surface_get_data(m_surface);
+        const int stride = cairo_image_surface_get_stride(m_surface);
+        if (cairo_image_surface_get_format(m_surface) == CAIRO_FORMAT_RGB24) {
+            m_opaque = true;
+            return;
+        }
+        m_opaque = data != nullptr && cairo_image_surface_get_format(m_surface) == CAIRO_FORMAT_ARGB32;
+        for (int y = 0; y < m_pixelHeight && m_opaque; ++y) {
+            const auto* row =
+                reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+            for (int x = 0; x < m_pixelWidth; ++x) {
+                if ((row[x] >> 24) != 0xFF) {
+                    m_opaque = false;
+                    break;
+                }
+            }
+        }
+    });
+    return m_opaque;
+}
+
+cairo_surface_t* Image::surfaceScaledTo(int width, int height) const {
+    if (width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    if (width == m_pixelWidth && height == m_pixelHeight) {
+        return cairo_surface_reference(m_surface);
+    }
+    std::lock_guard lock(m_scaledMutex);
+    if (m_scaled && cairo_image_surface_get_width(m_scaled) == width &&
+        cairo_image_surface_get_height(m_scaled) == height) {
+        return cairo_surface_reference(m_scaled);
+    }
+    // An image without transparency is resampled into an opaque format, which is then copied rather
+    // than blended.
+    cairo_surface_t* scaled =
+        cairo_image_surface_create(isOpaque() ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(scaled) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(scaled);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(scaled);
+    cairo_scale(cr, static_cast<double>(width) / m_pixelWidth, static_cast<double>(height) / m_pixelHeight);
+    cairo_set_source_surface(cr, m_surface, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_rectangle(cr, 0, 0, m_pixelWidth, m_pixelHeight);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(scaled);
+    cairo_surface_destroy(m_scaled);
+    m_scaled = scaled;
+    return cairo_surface_reference(m_scaled);
 }
 
 std::shared_ptr<Image> Image::fromData(std::span<const std::uint8_t> bytes, Float scale) {

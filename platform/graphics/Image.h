@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -65,12 +66,22 @@ public:
 
     // The pixels, for drawing. Owned by the image: do not draw into it.
     cairo_surface_t* cairoSurface() const { return m_surface; }
+    // The pixels resampled to `width` x `height`, as a new cairo reference that the caller releases
+    // (the image's own pixels at their own size). The last size asked for is kept, so an image drawn
+    // at one size frame after frame is resampled once. None for an empty size.
+    cairo_surface_t* surfaceScaledTo(int width, int height) const;
+    // Whether every pixel is fully opaque (worked out once).
+    bool isOpaque() const;
 
 private:
     friend class ImageContext;  // hands its finished bitmap over without a copy
     Image(cairo_surface_t* adoptedSurface, Float scale);
 
     cairo_surface_t* m_surface { nullptr };  // owned: one cairo reference, released by the destructor
+    mutable std::mutex m_scaledMutex;
+    mutable cairo_surface_t* m_scaled { nullptr };  // owned, like m_surface; the last resampled size
+    mutable std::once_flag m_opaqueOnce;
+    mutable bool m_opaque { false };
     int m_pixelWidth { 0 };
     int m_pixelHeight { 0 };
     Float m_scale { 1 };

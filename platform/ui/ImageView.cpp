@@ -93,4 +93,11 @@ void ImageView::draw(GraphicsContext& context, const Rect&) {
     }
 }
 
+bool ImageView::drawsOpaquelyOverBounds() const {
+    // Only the modes that fill the bounds; a template or an overlay paints no more than the image.
+    const ContentMode mode = contentMode();
+    return m_image && !m_template &&
+           (mode == ContentMode::scaleToFill || mode == ContentMode::scaleAspectFill) && m_image->isOpaque();
+}
+
 }  // namespace platform

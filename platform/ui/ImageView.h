@@ -36,6 +36,7 @@ public:
 
     Size sizeThatFits(Size size) const override;
     void draw(GraphicsContext& context, const Rect& dirtyRect) override;
+    bool drawsOpaquelyOverBounds() const override;
 
 protected:
     explicit ImageView(const Rect& frame);

@@ -56,6 +56,15 @@ struct Renderer::DrawPass {
     const std::vector<Rect>* damage { nullptr };  // null: draw everything
     TimeInterval now { 0 };
     std::size_t viewsDrawn { 0 };
+    // A view that paints everything redrawn fully opaque, and the views above it in the tree: what
+    // comes before it in drawing order is hidden by it and left out, until it is reached.
+    const View* cover { nullptr };
+    std::vector<const View*> coverAncestors;
+    bool beforeCover { false };
+
+    bool leadsToCover(const View& view) const {
+        return std::find(coverAncestors.begin(), coverAncestors.end(), &view) != coverAncestors.end();
+    }
 
     bool touchesDamage(const Rect& extent) const {
         if (damage == nullptr) {
@@ -68,6 +77,22 @@ struct Renderer::DrawPass {
 
 void Renderer::drawLayerAndBelow(View& view, const Layer::Properties& p, DrawPass& pass) {
     GraphicsContext& ctx = pass.context;
+    if (&view == pass.cover) {
+        pass.beforeCover = false;
+    }
+    if (pass.beforeCover) {
+        // Above the cover in the tree: its own look is hidden, what lies below it may not be.
+        ctx.save();
+        if (p.masksToBounds) {
+            ctx.clipToRect(p.bounds);
+        }
+        for (const auto& subview : view.subviews()) {
+            drawView(*subview, pass, true);
+        }
+        ctx.restore();
+        drawBorder(ctx, p, pass);
+        return;
+    }
     if (castsShadow(p)) {
         Shadow shadow;
         shadow.offset = p.shadowOffset;
@@ -107,21 +132,27 @@ void Renderer::drawLayerAndBelow(View& view, const Layer::Properties& p, DrawPas
         drawView(*subview, pass, true);
     }
     ctx.restore();
-    if (p.borderWidth > 0 && p.borderColor.alpha > 0) {
-        double w = p.borderWidth;
-        Rect edge = p.bounds.insetBy(w / 2, w / 2);
-        if (p.cornerRadius > 0) {
-            ctx.strokeRoundedRect(edge, std::max(0.0, p.cornerRadius - w / 2), p.borderColor, w);
-        } else {
-            ctx.strokeRect(edge, p.borderColor, w);
-        }
+    drawBorder(ctx, p, pass);
+}
+
+void Renderer::drawBorder(GraphicsContext& ctx, const Layer::Properties& p, const DrawPass& pass) {
+    // A border is drawn over the subviews; before the cover is reached it is hidden too.
+    if (pass.beforeCover || p.borderWidth <= 0 || p.borderColor.alpha <= 0) {
+        return;
+    }
+    double w = p.borderWidth;
+    Rect edge = p.bounds.insetBy(w / 2, w / 2);
+    if (p.cornerRadius > 0) {
+        ctx.strokeRoundedRect(edge, std::max(0.0, p.cornerRadius - w / 2), p.borderColor, w);
+    } else {
+        ctx.strokeRect(edge, p.borderColor, w);
     }
 }
 
 // Draws a view and its subviews. `placed`: in its superview's coordinates (else in its own).
 void Renderer::drawView(View& view, DrawPass& pass, bool placed) {
-    // Views wholly outside what is redrawn are left alone.
-    if (!pass.touchesDamage(view.m_renderedExtent)) {
+    // Views wholly outside what is redrawn, or hidden under the cover, are left alone.
+    if (!pass.touchesDamage(view.m_renderedExtent) || (pass.beforeCover && !pass.leadsToCover(view))) {
         return;
     }
     const Layer::Properties p = view.layer()->presentationAt(pass.now);
@@ -156,6 +187,43 @@ struct Renderer::Damage {
     Rect limit;
     Float scale { 1 };
     bool animating { false };
+    // Views that paint a rectangle (root coords, whole pixels) fully opaque, in drawing order.
+    std::vector<std::pair<View*, Rect>> opaqueViews;
+
+    // The last view in drawing order that hides everything to be redrawn, if any.
+    View* cover() const {
+        for (auto it = opaqueViews.rbegin(); it != opaqueViews.rend(); ++it) {
+            const Rect& solid = it->second;
+            if (std::all_of(rects.begin(), rects.end(), [&](const Rect& r) { return solid.contains(r); })) {
+                return it->first;
+            }
+        }
+        return nullptr;
+    }
+
+    // What the view paints fully opaque, inside whole pixels; empty when that is not sure (translucency
+    // on the way down, rounded corners, rotation).
+    Rect opaqueArea(const View& view,
+                    const Layer::Properties& p,
+                    const AffineTransform& toRoot,
+                    const Rect& clip,
+                    bool solid) const {
+        const bool paintsOpaque =
+            (p.backgroundColor && p.backgroundColor->alpha >= 1) || view.drawsOpaquelyOverBounds();
+        if (!solid || p.opacity < 1 || p.cornerRadius > 0 || !paintsOpaque || toRoot.b != 0 ||
+            toRoot.c != 0) {
+            return {};
+        }
+        Rect area = boundingBox(toRoot, p.bounds).intersection(clip);
+        double x0 = std::ceil(area.minX() * scale) / scale;
+        double y0 = std::ceil(area.minY() * scale) / scale;
+        double x1 = std::floor(area.maxX() * scale) / scale;
+        double y1 = std::floor(area.maxY() * scale) / scale;
+        if (x1 <= x0 || y1 <= y0) {
+            return {};
+        }
+        return { x0, y0, x1 - x0, y1 - y0 };
+    }
 
     void add(const Rect& r) {
         Rect clipped = r.intersection(limit);
@@ -204,11 +272,13 @@ struct Renderer::Damage {
     }
 
     // Walks the tree, comparing what each view covers now with what it covered when last drawn.
+    // `solid`: every view above is drawn at full opacity.
     void collect(View& view,
                  const AffineTransform& parentToRoot,
                  const Rect& clip,
                  bool forced,
                  bool parentShown,
+                 bool solid,
                  bool isRoot) {
         const Layer::Properties p = view.m_layer->presentationAt(now);
         AffineTransform toRoot = isRoot ? AffineTransform::translation(-p.bounds.x(), -p.bounds.y())
@@ -216,6 +286,11 @@ struct Renderer::Damage {
         bool running = view.m_layer->hasRunningAnimations();
         animating = animating || running;
         bool shown = parentShown && drawsSomething(p);
+        if (shown) {
+            if (Rect opaque = opaqueArea(view, p, toRoot, clip, solid); !opaque.isEmpty()) {
+                opaqueViews.emplace_back(&view, opaque);
+            }
+        }
         Rect covered = shown ? boundingBox(toRoot, coverage(p)).intersection(clip) : Rect {};
         bool changed = forced || view.m_appearanceChanged || running;
         if (changed || covered != view.m_renderedRect) {
@@ -235,7 +310,9 @@ struct Renderer::Damage {
         }
         Rect extent = covered;
         for (const auto& subview : view.m_subviews) {
-            collect(*subview, toRoot, childClip, changed, shown, false);
+            // Under rounded clipping the corners are not painted, however opaque the view.
+            const bool solidBelow = solid && p.opacity >= 1 && !(p.masksToBounds && p.cornerRadius > 0);
+            collect(*subview, toRoot, childClip, changed, shown, solidBelow, false);
             extent = extent.unionWith(subview->m_renderedExtent);
         }
         view.m_renderedExtent = extent;
@@ -293,7 +370,7 @@ bool Renderer::render() {
         damage.add(left);
     }
     window->m_pendingDamage.clear();
-    damage.collect(*window, {}, damage.limit, fresh, true, true);
+    damage.collect(*window, {}, damage.limit, fresh, true, true, true);
     // Running animations change what is shown at every frame.
     window->m_subtreeChanged = damage.animating;
 
@@ -310,14 +387,23 @@ bool Renderer::render() {
         cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
     }
     cairo_clip(cr);
+    DrawPass pass { ctx, &damage.rects, damage.now };
+    if (View* cover = damage.cover()) {
+        pass.cover = cover;
+        pass.beforeCover = true;
+        for (View* v = cover; v != nullptr; v = v->m_superview.lock().get()) {
+            pass.coverAncestors.push_back(v);
+        }
+    }
     Rect all;
     Float area = 0;
     for (const Rect& r : damage.rects) {
-        ctx.clearRect(r);
+        if (!pass.cover) {
+            ctx.clearRect(r);  // the cover paints over every pixel itself
+        }
         all = all.unionWith(r);
         area += r.width() * r.height();
     }
-    DrawPass pass { ctx, &damage.rects, damage.now };
     drawView(*window, pass, false);
     ctx.restore();
     ctx.flush();

@@ -22,8 +22,9 @@ class Window;
 //
 // It redraws only what changed: every change to a view, its layer or the tree marks the view, and
 // render() redraws the rectangles those changes touched (where views were and where they are now),
-// leaving the rest of the image as it was. Running animations keep their views changing. One renderer
-// per window: it keeps its bookkeeping in the views.
+// leaving the rest of the image as it was. Running animations keep their views changing. What an
+// opaque view hides (it covers all that is redrawn: full opacity on the way down, square corners, no
+// rotation) is not drawn at all. One renderer per window: it keeps its bookkeeping in the views.
 //
 // The window's own position and transform are left to whoever places its image on the screen.
 class Renderer {
@@ -61,6 +62,7 @@ private:
 
     static void drawView(View& view, DrawPass& pass, bool placed);
     static void drawLayerAndBelow(View& view, const Layer::Properties& p, DrawPass& pass);
+    static void drawBorder(GraphicsContext& ctx, const Layer::Properties& p, const DrawPass& pass);
 
     std::weak_ptr<Window> m_window;
     std::unique_ptr<ImageContext> m_backing;

@@ -148,6 +148,9 @@ public:
     // Hook: custom drawing, in the view's coordinates over its background, clipped to its bounds.
     // `dirtyRect` is the part that needs drawing.
     virtual void draw(GraphicsContext& context, const Rect& dirtyRect);
+    // Hook: whether draw() paints every point of the bounds fully opaque, so that what lies below
+    // the view need not be drawn.
+    virtual bool drawsOpaquelyOverBounds() const { return false; }
 
     // ---- Move hooks, in the order they are called when a view moves: willMoveToSuperview,
     // didMoveToWindow (for the view and every view below it, when the window changes),

@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
@@ -68,7 +70,7 @@ TEST(Renderer, UnchangedTreeDrawsNothing) {
     Scene s;
     EXPECT_TRUE(s.renderer.needsDisplay());
     EXPECT_TRUE(s.renderer.render());
-    EXPECT_EQ(s.renderer.stats().viewsDrawn, 22u);
+    EXPECT_EQ(s.renderer.stats().viewsDrawn, 21u);  // the panel and its tiles: the panel hides the window
     EXPECT_EQ(s.renderer.stats().damage, (Rect { 0, 0, 100, 100 }));
 
     EXPECT_FALSE(s.renderer.needsDisplay());
@@ -92,13 +94,62 @@ TEST(Renderer, OneChangeRedrawsOnlyItsRect) {
     ASSERT_TRUE(s.renderer.render());
     EXPECT_EQ(s.renderer.stats().damage, (Rect { 45, 25, 10, 10 }));
     EXPECT_DOUBLE_EQ(s.renderer.stats().damagedArea, 100);
-    EXPECT_EQ(s.renderer.stats().viewsDrawn, 3u);  // window, panel, tile
+    EXPECT_EQ(s.renderer.stats().viewsDrawn, 1u);  // the opaque tile hides what lies below it
 
     auto after = s.renderer.image();
     EXPECT_PIXEL(*after, (platform::Point { 50, 30 }), Color::redColor());
     EXPECT_PIXEL(*after, (platform::Point { 10, 10 }), Color::blueColor());
     EXPECT_PIXEL(*after, (platform::Point { 1, 1 }), Color::grayColor());
     EXPECT_FALSE(s.renderer.needsDisplay());
+}
+
+TEST(Renderer, WhatAnOpaqueViewHidesIsNotDrawnAndWhatShowsThroughIs) {
+    // A canvas on the window under a panel that covers it, unless the panel lets it show through.
+    struct Case {
+        const char* name;
+        std::function<void(View&)> change;
+        bool canvasDrawn;
+    };
+    const Case cases[] = {
+        { "opaque", [](View&) {}, false },
+        { "translucent colour", [](View& v) { v.setBackgroundColor(Color::white(0.5, 0.5)); }, true },
+        { "no colour", [](View& v) { v.setBackgroundColor(std::nullopt); }, true },
+        { "view alpha", [](View& v) { v.setAlpha(0.5); }, true },
+        { "rounded", [](View& v) { v.layer()->setCornerRadius(4); }, true },
+        { "rotated", [](View& v) { v.setTransform(platform::AffineTransform::rotation(0.1)); }, true },
+        { "short of the edge",
+          [](View& v) {
+              v.setFrame({ 0, 0, 100, 99.5 });
+          },
+          true },
+    };
+    for (const auto& c : cases) {
+        auto window = Window::create({ 0, 0, 100, 100 });
+        window->setBackgroundColor(Color::whiteColor());
+        auto canvas = Canvas::create({ 0, 0, 100, 100 });
+        window->addSubview(canvas);
+        auto panel = View::create({ 0, 0, 100, 100 });
+        panel->setBackgroundColor(Color::grayColor());
+        window->addSubview(panel);
+        auto tile = View::create({ 40, 40, 10, 10 });
+        tile->setBackgroundColor(Color::blueColor());
+        panel->addSubview(tile);
+        c.change(*panel);
+        window->makeKeyAndVisible();
+        Renderer renderer(window);
+        ASSERT_TRUE(renderer.render()) << c.name;
+        EXPECT_EQ(!canvas->dirtyRects.empty(), c.canvasDrawn) << c.name;
+
+        // The picture is the one a full drawing of everything gives.
+        auto drawn = renderer.image();
+        auto full = platform::ImageContext::begin(window->bounds().size, false, drawn->scale());
+        Renderer::drawPlaced(full->context(), *window);
+        auto expected = full->image();
+        for (const platform::Point at : { platform::Point { 2, 2 }, platform::Point { 45, 45 },
+                                          platform::Point { 60, 99.7 }, platform::Point { 99, 1 } }) {
+            EXPECT_PIXEL(*drawn, at, ui_test::colorAt(*expected, at)) << c.name;
+        }
+    }
 }
 
 TEST(Renderer, MovingRemovingAndHidingRedrawOldAndNewPlaces) {

@@ -1,0 +1,94 @@
+// Drawing the real game on the phone profile (390 x 844 points at 3x): a whole frame of the board
+// with its sixteen card images, and the frames of a card turning over.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "game/AppDelegate.h"
+#include "game/GameClasses.h"
+#include "game/GameViewController.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/foundation/AppContainer.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NibViewController.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Window.h"
+#include "tests/support/TempDirectory.h"
+
+namespace {
+
+using lumaro::AppDelegate;
+using lumaro::GameViewController;
+
+// The game launched in this process with a board of the first style on screen.
+struct RunningBoard {
+    lumaro::testing::TempDirectory container;
+    std::shared_ptr<AppDelegate> delegate;
+    std::shared_ptr<GameViewController> board;
+
+    RunningBoard() {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);  // the game's sounds play to a silent device
+        auto& loop = platform::RunLoop::main();
+        loop.bindToCurrentThread();
+        loop.setVirtualTime(true);
+        platform::AppContainer::setRoot(container.path());
+        platform::Bundle::setMainBundlePath(LUMARO_APP_DIR);
+        platform::DeviceProfile::setCurrent(*platform::DeviceProfile::named("iphone"));
+        lumaro::registerGameClasses();
+        delegate = AppDelegate::create();
+        delegate->didFinishLaunching(platform::Application::shared());
+        board = platform::NibViewController::create<GameViewController>("GameViewController").value;
+        board->setSelectGame(0);
+        auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(
+            delegate->window()->rootViewController());
+        navigation->pushViewController(board, false);
+        loop.runUntilIdle();
+    }
+};
+
+void BM_GameBoardFullFrame(benchmark::State& state) {
+    RunningBoard game;
+    platform::Renderer renderer(game.delegate->window());
+    renderer.render();
+    for (auto _ : state) {
+        game.delegate->window()->setNeedsDisplay();
+        benchmark::DoNotOptimize(renderer.render());
+    }
+    state.counters["views"] = static_cast<double>(renderer.stats().viewsDrawn);
+}
+BENCHMARK(BM_GameBoardFullFrame)->Unit(benchmark::kMillisecond);
+
+// A card is tapped and turns over: the frames of its animation, a sixtieth of a second apart.
+void BM_GameBoardCardTurning(benchmark::State& state) {
+    RunningBoard game;
+    platform::Renderer renderer(game.delegate->window());
+    renderer.render();
+    auto& loop = platform::RunLoop::main();
+    int slot = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!renderer.needsDisplay()) {
+            // Settled: close any card left open and turn the next one.
+            loop.advance(2);
+            loop.runUntilIdle();
+            renderer.render();
+            game.board->cardAt(slot)->sendActions(platform::ControlEvent::touchUpInside);
+            slot = (slot + 1) % GameViewController::cardCount;
+        }
+        loop.advance(1.0 / 60);
+        loop.runUntilIdle();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(renderer.render());
+    }
+    state.counters["points2"] = renderer.stats().damagedArea;
+}
+BENCHMARK(BM_GameBoardCardTurning)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
