@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/foundation/TextLines.h"
 #include "platform/ui/InterfaceParser.h"
 #include "platform/ui/InterfaceValues.h"
 
@@ -154,16 +155,10 @@ std::string readStep(const std::string& word, const std::vector<Token>& args, Sc
 Script::ParseResult Script::parse(std::string_view text, std::string fileName) {
     auto script = std::make_shared<Script>();
     script->m_fileName = std::move(fileName);
-    int lineNumber = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++lineNumber;
+    TextLines lines(text);
+    std::string_view line;
+    while (lines.next(line)) {
+        const int lineNumber = lines.number();
 
         std::vector<Token> tokens;
         std::string error;

@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/TextLines.h"
+
 namespace platform {
 
 namespace {
@@ -125,16 +127,10 @@ InterfaceResult<InterfaceFile> InterfaceParser::parse(std::string_view text, con
     };
     std::vector<Open> open;
 
-    int lineNumber = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++lineNumber;
+    TextLines lines(text);
+    std::string_view line;
+    while (lines.next(line)) {
+        const int lineNumber = lines.number();
 
         std::size_t indent = 0;
         while (indent < line.size() && (line[indent] == ' ' || line[indent] == '\t')) {

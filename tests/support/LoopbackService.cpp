@@ -21,11 +21,14 @@
 #include <stdexcept>
 
 #include "tests/support/LoopbackHttpReader.h"
+#include "tests/support/LoopbackHttpText.h"
 #include "tests/support/LoopbackMultipartParser.h"
 
 namespace lumaro::testing {
 
 namespace {
+
+using http_text::lowercased;
 
 std::string reasonPhrase(int status) {
     static const std::map<int, const char*> phrases {
@@ -52,13 +55,6 @@ std::string reasonPhrase(int status) {
     };
     auto found = phrases.find(status);
     return found != phrases.end() ? found->second : "Status";
-}
-
-std::string lowercased(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
 }
 
 bool wantsClose(const LoopbackRequest& request) {
