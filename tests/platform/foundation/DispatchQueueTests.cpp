@@ -203,6 +203,31 @@ TEST(DispatchQueue, GlobalQueueRunsTasksConcurrently) {
     EXPECT_FALSE(global->isCurrent());
 }
 
+TEST(DispatchQueue, WaitingForTheGlobalQueueCoversWhatItsTasksHoldAndLetGo) {
+    // What a task holds goes away with the task, before the queue counts as idle.
+    struct Held {
+        std::atomic<bool>& released;
+        ~Held() {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            released = true;
+        }
+    };
+    std::atomic<bool> released { false };
+    std::atomic<bool> release { false };
+    auto held = std::make_shared<Held>(released);
+    DispatchQueue::global()->async([held = std::move(held), &release] {
+        while (!release) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    // A task still running: the wait gives up and says so.
+    EXPECT_FALSE(DispatchQueue::waitUntilGlobalQueueIsIdle(0.05));
+    EXPECT_FALSE(released);
+    release = true;
+    EXPECT_TRUE(DispatchQueue::waitUntilGlobalQueueIsIdle(5));
+    EXPECT_TRUE(released);
+}
+
 TEST(DispatchQueue, NestedDispatchAcrossQueuesEndsOnTheMainThread) {
     // The usual round trip: work on a background queue, result handed back to the main queue.
     auto serial = DispatchQueue::createSerial("test.roundtrip");
