@@ -14,3 +14,20 @@ function(lumaro_add_test_suite name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 120)
 endfunction()
+
+# Copies a source folder's resources into `destination` at every build, as the custom target `name`,
+# which `owner` depends on. A folder that a clean clone lacks (git keeps no empty folders) copies nothing.
+function(lumaro_copy_resources name owner source destination comment)
+  lumaro_glob_sources(resources ${source}/*)
+  if(EXISTS ${source})
+    set(from ${source})
+  else()
+    set(from ${CMAKE_CURRENT_BINARY_DIR}/empty-resources)
+    file(MAKE_DIRECTORY ${from})
+  endif()
+  add_custom_target(${name}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${from} ${destination}
+    DEPENDS ${resources}
+    COMMENT "${comment}")
+  add_dependencies(${owner} ${name})
+endfunction()
