@@ -1,5 +1,5 @@
 // Drawing the real game on the phone profile (390 x 844 points at 3x): a whole frame of the board
-// with its sixteen card images, and the frames of a card turning over.
+// with its sixteen card images, and the frames of a card turning over, drawn and composed.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "platform/foundation/AppContainer.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/host/ScreenCompositor.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -63,31 +64,50 @@ void BM_GameBoardFullFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GameBoardFullFrame)->Unit(benchmark::kMillisecond);
 
-// A card is tapped and turns over: the frames of its animation, a sixtieth of a second apart.
-void BM_GameBoardCardTurning(benchmark::State& state) {
-    RunningBoard game;
-    platform::Renderer renderer(game.delegate->window());
-    renderer.render();
+// Cards are tapped one after another and turn over: times `drawFrame` for each frame of their
+// animations, a sixtieth of a second apart. `busy` tells whether the last turn still moves.
+template <typename Busy, typename DrawFrame>
+void timeCardTurningFrames(benchmark::State& state, RunningBoard& game, Busy busy, DrawFrame drawFrame) {
     auto& loop = platform::RunLoop::main();
+    drawFrame();
     int slot = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (!renderer.needsDisplay()) {
+        if (!busy()) {
             // Settled: close any card left open and turn the next one.
             loop.advance(2);
             loop.runUntilIdle();
-            renderer.render();
+            drawFrame();
             game.board->cardAt(slot)->sendActions(platform::ControlEvent::touchUpInside);
             slot = (slot + 1) % GameViewController::cardCount;
         }
         loop.advance(1.0 / 60);
         loop.runUntilIdle();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(renderer.render());
+        drawFrame();
     }
+}
+
+void BM_GameBoardCardTurning(benchmark::State& state) {
+    RunningBoard game;
+    platform::Renderer renderer(game.delegate->window());
+    timeCardTurningFrames(
+        state, game, [&] { return renderer.needsDisplay(); },
+        [&] { benchmark::DoNotOptimize(renderer.render()); });
     state.counters["points2"] = renderer.stats().damagedArea;
 }
 BENCHMARK(BM_GameBoardCardTurning)->Unit(benchmark::kMicrosecond);
+
+// The same frames as the host composes them into the screen's picture (renderer included).
+void BM_GameScreenComposeCardTurning(benchmark::State& state) {
+    RunningBoard game;
+    platform::ScreenCompositor compositor;
+    timeCardTurningFrames(
+        state, game, [&] { return compositor.needsCompose(); },
+        [&] { benchmark::DoNotOptimize(compositor.compose()); });
+    state.counters["pixels"] = compositor.changedPixels().width() * compositor.changedPixels().height();
+}
+BENCHMARK(BM_GameScreenComposeCardTurning)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

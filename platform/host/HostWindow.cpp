@@ -193,6 +193,7 @@ bool HostWindow::drawFrame(bool force) {
     if (composeDue && m_compositor.compose()) {
         int width = m_compositor.pixelWidth();
         int height = m_compositor.pixelHeight();
+        bool whole = false;
         if (m_texture == nullptr || width != m_textureWidth || height != m_textureHeight) {
             if (m_texture != nullptr) {
                 SDL_DestroyTexture(m_texture);
@@ -201,9 +202,18 @@ bool HostWindow::drawFrame(bool force) {
                                           width, height);
             m_textureWidth = width;
             m_textureHeight = height;
+            whole = true;
         }
         if (m_texture != nullptr) {
-            SDL_UpdateTexture(m_texture, nullptr, m_compositor.pixels(), m_compositor.stride());
+            // Only the pixels that changed go to the texture (all of them into a new one).
+            const Rect changed = whole ? Rect { 0, 0, static_cast<Float>(width), static_cast<Float>(height) }
+                                       : m_compositor.changedPixels();
+            const SDL_Rect area { static_cast<int>(changed.x()), static_cast<int>(changed.y()),
+                                  static_cast<int>(changed.width()), static_cast<int>(changed.height()) };
+            const std::uint8_t* first = m_compositor.pixels() +
+                                        static_cast<std::ptrdiff_t>(area.y) * m_compositor.stride() +
+                                        static_cast<std::ptrdiff_t>(area.x) * 4;
+            SDL_UpdateTexture(m_texture, &area, first, m_compositor.stride());
         }
     }
     int outputWidth = 0;

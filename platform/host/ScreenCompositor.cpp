@@ -87,7 +87,8 @@ bool ScreenCompositor::compose() {
     if (width <= 0 || height <= 0) {
         return false;
     }
-    if (m_surface == nullptr || size != m_screenSize || scale != m_scale) {
+    const bool sameScreen = m_surface != nullptr && size == m_screenSize && scale == m_scale;
+    if (!sameScreen) {
         if (m_surface != nullptr) {
             cairo_surface_destroy(m_surface);
         }
@@ -106,16 +107,17 @@ bool ScreenCompositor::compose() {
                                    [](const Entry& entry) { return entry.window.expired(); }),
                     m_entries.end());
 
-    GraphicsContext context(m_surface, scale);
-    cairo_t* cr = context.cairoContext();
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
-
+    // When every window stands where it stood, over the same screen and overlay, the picture changes
+    // only where the windows' renderers redraw: only that part is composed again.
     auto windows = visibleWindows();
+    bool partial = sameScreen && !m_overlayChanged && windows.size() == m_lastOrder.size();
+    for (std::size_t i = 0; partial && i < windows.size(); ++i) {
+        const Entry* entry = entryFor(windows[i]);
+        partial = windows[i].get() == m_lastOrder[i] && entry != nullptr &&
+                  entry->placed == windows[i]->transformToScreen() &&
+                  entry->size == windows[i]->bounds().size;
+    }
+    Rect changed;
     m_lastOrder.clear();
     for (const auto& window : windows) {
         m_lastOrder.push_back(window.get());
@@ -124,9 +126,46 @@ bool ScreenCompositor::compose() {
             m_entries.push_back({ window, std::make_unique<Renderer>(window), {}, {} });
             entry = &m_entries.back();
         }
-        entry->renderer->render();
+        if (entry->renderer->render()) {
+            // The renderer's damage is in the window's backing, whose origin is the bounds' origin.
+            const Rect bounds = window->bounds();
+            const Rect damage = entry->renderer->stats().damage.offsetBy(bounds.x(), bounds.y());
+            changed = changed.unionWith(window->transformToScreen().applyToRect(damage));
+        }
         entry->placed = window->transformToScreen();
         entry->size = window->bounds().size;
+    }
+    if (partial) {
+        // Whole pixels around what changed, inside the screen.
+        const double x0 = std::max(0.0, std::floor(changed.minX() * scale));
+        const double y0 = std::max(0.0, std::floor(changed.minY() * scale));
+        const double x1 = std::min<double>(width, std::ceil(changed.maxX() * scale));
+        const double y1 = std::min<double>(height, std::ceil(changed.maxY() * scale));
+        if (changed.isEmpty() || x1 <= x0 || y1 <= y0) {
+            m_changedPixels = {};
+            return false;
+        }
+        m_changedPixels = { x0, y0, x1 - x0, y1 - y0 };
+    } else {
+        m_changedPixels = { 0, 0, static_cast<Float>(width), static_cast<Float>(height) };
+    }
+
+    GraphicsContext context(m_surface, scale);
+    cairo_t* cr = context.cairoContext();
+    cairo_matrix_t screenMatrix;
+    cairo_get_matrix(cr, &screenMatrix);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, m_changedPixels.x(), m_changedPixels.y(), m_changedPixels.width(),
+                    m_changedPixels.height());
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_matrix(cr, &screenMatrix);
+    for (const auto& window : windows) {
+        const Entry* entry = entryFor(window);
         ImageContext* backing = entry->renderer->backingStore();
         if (backing == nullptr) {
             continue;
@@ -152,6 +191,7 @@ bool ScreenCompositor::compose() {
     if (!m_overlay.empty()) {
         drawOverlay(context, size);
     }
+    cairo_restore(cr);
     m_overlayChanged = false;
     cairo_surface_flush(m_surface);
     ++m_frames;

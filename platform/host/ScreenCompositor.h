@@ -21,7 +21,8 @@ class Window;
 // screen, into one picture of the screen's size in pixels; an optional text overlay on top.
 //
 // Nothing is drawn while nothing changed: needsCompose() tells whether a window changed, appeared,
-// went or moved, an animation runs, the overlay or the screen changed. Main thread only.
+// went or moved, an animation runs, the overlay or the screen changed. When only views inside the
+// windows changed, only the pixels around those changes are composed again. Main thread only.
 class ScreenCompositor {
 public:
     ScreenCompositor();
@@ -45,6 +46,9 @@ public:
     // A copy of the picture (for tests).
     std::shared_ptr<Image> image() const;
     std::uint64_t framesComposed() const { return m_frames; }
+    // The part of the picture (pixels) that the last compose drew again: all of it, or, when only
+    // views changed, the box around what they changed.
+    Rect changedPixels() const { return m_changedPixels; }
 
 private:
     struct Entry {
@@ -67,6 +71,7 @@ private:
     Size m_screenSize;
     Float m_scale { 0 };
     std::uint64_t m_frames { 0 };
+    Rect m_changedPixels;
 };
 
 }  // namespace platform

@@ -7,10 +7,10 @@
 
 #include "GameTestSupport.h"
 #include "game/Utils.h"
+#include "platform/host/ScreenCompositor.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Renderer.h"
 
 namespace lumaro::testing {
 namespace {
@@ -314,18 +314,21 @@ std::size_t differingPixels(const platform::Image& a, const platform::Image& b) 
 }
 
 TEST_F(Board, TheScreenDrawnFrameByFrameMatchesAWholeDrawing) {
-    // The window's renderer redraws only what changes and skips what opaque views hide; after a
-    // turn of two cards played frame by frame, the screen must be what drawing everything gives.
+    // The window's renderer redraws only what changes and skips what opaque views hide, and the
+    // screen is composed again only where that changed; after a turn of two cards played frame by
+    // frame, the screen must be what drawing everything gives.
     orderedDeal();
     auto board = pushBoard();
-    platform::Renderer renderer(delegate->window());
-    renderer.render();
+    // The host's picture of the screen: the window's renderer, and the picture composed again only
+    // where something changed.
+    platform::ScreenCompositor compositor;
+    compositor.compose();
     auto& loop = platform::RunLoop::main();
     const auto frames = [&](double seconds) {
         for (double t = 0; t < seconds; t += 1.0 / 30) {
             loop.advance(1.0 / 30);
             loop.runUntilIdle();
-            renderer.render();
+            compositor.compose();
         }
     };
     tap(*board, 0);
@@ -334,10 +337,9 @@ TEST_F(Board, TheScreenDrawnFrameByFrameMatchesAWholeDrawing) {
     frames(1.5);
     tap(*board, 4);
     frames(0.3);  // stopped while the card turns
-    ASSERT_TRUE(renderer.image());
     auto whole = platform::Application::shared().snapshotScreen();
     ASSERT_TRUE(whole);
-    EXPECT_EQ(differingPixels(*renderer.image(), *whole), 0u);
+    EXPECT_EQ(differingPixels(*compositor.image(), *whole), 0u);
 }
 
 }  // namespace

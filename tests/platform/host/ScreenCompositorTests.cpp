@@ -10,13 +10,26 @@
 using platform::Color;
 using platform::ScreenCompositor;
 
+namespace {
+
+// The key window, white, with a red 50-point box at (10, 10).
+struct BoxOnWhite {
+    std::shared_ptr<platform::Window> window = platform::Window::create();
+    std::shared_ptr<platform::View> box = platform::View::create({ 10, 10, 50, 50 });
+
+    BoxOnWhite() {
+        window->setBackgroundColor(Color::whiteColor());
+        box->setBackgroundColor(Color::redColor());
+        window->addSubview(box);
+        window->makeKeyAndVisible();
+    }
+};
+
+}  // namespace
+
 TEST(ScreenCompositor, DrawsOnlyWhenSomethingChanged) {
-    auto window = platform::Window::create();
-    window->setBackgroundColor(Color::whiteColor());
-    auto box = platform::View::create({ 10, 10, 50, 50 });
-    box->setBackgroundColor(Color::redColor());
-    window->addSubview(box);
-    window->makeKeyAndVisible();
+    BoxOnWhite screen;
+    auto& box = screen.box;
 
     ScreenCompositor compositor;
     ASSERT_TRUE(compositor.needsCompose());
@@ -73,4 +86,34 @@ TEST(ScreenCompositor, KeepsDrawingWhileAnAnimationRuns) {
     platform::RunLoop::main().advance(1);
     compositor.compose();
     EXPECT_FALSE(compositor.needsCompose());
+}
+
+TEST(ScreenCompositor, AChangeInAViewComposesOnlyItsPixelsUnderTheWindowsInFront) {
+    BoxOnWhite screen;
+    auto& box = screen.box;
+    // A window in front that overlaps the box: it must stay on top where the box is composed again.
+    auto front = platform::Window::create({ 40, 40, 100, 100 });
+    front->setBackgroundColor(Color::greenColor());
+    front->setWindowLevel(platform::windowLevelAlert);
+    front->setHidden(false);
+
+    ScreenCompositor compositor;
+    ASSERT_TRUE(compositor.compose());
+    EXPECT_EQ(compositor.changedPixels(), (platform::Rect { 0, 0, 1170, 2532 }));
+
+    box->setBackgroundColor(Color::blueColor());
+    ASSERT_TRUE(compositor.compose());
+    EXPECT_EQ(compositor.changedPixels(), (platform::Rect { 30, 30, 150, 150 }));  // at 3 pixels a point
+    auto partial = compositor.image();
+    EXPECT_PIXEL(*partial, (platform::Point { 20, 20 }), Color::blueColor());
+    EXPECT_PIXEL(*partial, (platform::Point { 50, 50 }), Color::greenColor());
+    EXPECT_PIXEL(*partial, (platform::Point { 100, 100 }), Color::greenColor());
+    EXPECT_PIXEL(*partial, (platform::Point { 200, 300 }), Color::whiteColor());
+
+    // A window that moves makes the whole picture again.
+    front->setFrame({ 60, 60, 100, 100 });
+    ASSERT_TRUE(compositor.compose());
+    EXPECT_EQ(compositor.changedPixels(), (platform::Rect { 0, 0, 1170, 2532 }));
+    EXPECT_PIXEL(*compositor.image(), (platform::Point { 50, 50 }), Color::blueColor());
+    EXPECT_PIXEL(*compositor.image(), (platform::Point { 70, 70 }), Color::greenColor());
 }
