@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bugreporter/service/QuorvelLanguage.h"
 #include "platform/foundation/StringsFile.h"
 
 // The string tables of the bug reporter's resource bundle: one "Localizable.strings" per interface
@@ -17,10 +18,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 19> kLanguageCodes = {
-    "hi", "gu", "ar", "zh-Hans", "nl", "fr", "de", "el", "id", "it",
-    "ja", "ko", "ru", "es",      "tr", "uk", "mr", "ta", "te",
-};
+// The codes of the framework's languages that have a table: every one but English, whose texts
+// are the keys themselves.
+std::vector<std::string> tableLanguageCodes() {
+    std::vector<std::string> codes;
+    for (const auto& language : quorvel::QuorvelLanguage::allCases()) {
+        if (language.code() != "en") {
+            codes.emplace_back(language.code());
+        }
+    }
+    return codes;
+}
 
 // Exactly as the framework shows them, misspellings included.
 constexpr std::array<std::string_view, 27> kKeys = {
@@ -98,7 +106,7 @@ std::vector<std::string> problemsOf(const platform::StringsTable& table) {
 }  // namespace
 
 TEST(LanguageTables, EveryLanguageHasATableWithExactlyTheKeysAndNoEmptyValue) {
-    for (const auto code : kLanguageCodes) {
+    for (const auto& code : tableLanguageCodes()) {
         SCOPED_TRACE(std::string(code));
         const auto path = tablePath(sourceResources(), code);
         ASSERT_TRUE(fs::is_regular_file(path)) << path;
@@ -107,7 +115,8 @@ TEST(LanguageTables, EveryLanguageHasATableWithExactlyTheKeysAndNoEmptyValue) {
 }
 
 TEST(LanguageTables, EveryStringsFileParsesAndNoFolderIsForAnUnknownLanguage) {
-    const std::set<std::string> known(kLanguageCodes.begin(), kLanguageCodes.end());
+    const auto codes = tableLanguageCodes();
+    const std::set<std::string> known(codes.begin(), codes.end());
     for (const auto& entry : fs::recursive_directory_iterator(sourceResources())) {
         const auto& path = entry.path();
         if (entry.is_directory() && path.extension() == ".lproj") {
@@ -121,7 +130,7 @@ TEST(LanguageTables, EveryStringsFileParsesAndNoFolderIsForAnUnknownLanguage) {
 
 // The build copies the tables into the application's framework bundle, where the lookups read them.
 TEST(LanguageTables, ShippedBundleCarriesTheSameTables) {
-    for (const auto code : kLanguageCodes) {
+    for (const auto& code : tableLanguageCodes()) {
         SCOPED_TRACE(std::string(code));
         EXPECT_EQ(platform::StringsFile::load(tablePath(shippedBundle(), code)),
                   platform::StringsFile::load(tablePath(sourceResources(), code)));
