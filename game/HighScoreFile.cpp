@@ -130,9 +130,16 @@ std::optional<std::vector<HighScoreEntry>> HighScoreFile::read() {
 }
 
 std::string HighScoreFile::dateStringForNow() {
+    return dateString(platform::Date::now());
+}
+
+std::string HighScoreFile::dateString(platform::Date date, std::string_view timeZone) {
     platform::DateFormatter formatter;
     formatter.setDateFormat(datePattern);
-    return formatter.stringFromDate(platform::Date::now());
+    if (!timeZone.empty()) {
+        formatter.setTimeZone(timeZone);
+    }
+    return formatter.stringFromDate(date);
 }
 
 }  // namespace lumaro

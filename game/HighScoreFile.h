@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/foundation/PlistValue.h"
 
 namespace lumaro {
 
@@ -46,6 +49,8 @@ public:
 
     // The date string of a new entry for the current moment.
     static std::string dateStringForNow();
+    // The date string of `date`, in the device's time zone or in the named one.
+    static std::string dateString(platform::Date date, std::string_view timeZone = {});
 
     HighScoreFile() = delete;
 };

@@ -95,9 +95,11 @@ TEST_F(HighScores, TheReaderSkipsMalformedValuesAndOrdersByKeyNumber) {
 }
 
 TEST_F(HighScores, TheDateUsesTheCalendarYearAndThe24HourClock) {
-    EXPECT_STREQ(HighScoreFile::datePattern, "yyyy-MM-dd HH:mm:ss");
-    auto text = HighScoreFile::dateStringForNow();
-    EXPECT_EQ(text.size(), 19U) << text;
+    // Monday 2029-12-31 23:05:00 UTC falls in the first week of 2030 and in the evening: a week-based
+    // year or a 12-hour clock would show here.
+    const platform::Date lastEvening { 1893452700 };
+    EXPECT_EQ(HighScoreFile::dateString(lastEvening, "UTC"), "2029-12-31 23:05:00");
+    EXPECT_EQ(HighScoreFile::dateStringForNow().size(), 19U);
 }
 
 std::shared_ptr<HSViewController> openScreen(platform::NavigationController& navigation) {
