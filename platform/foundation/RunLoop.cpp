@@ -38,7 +38,6 @@ struct RunLoop::State {
     TimeInterval virtualNow { 0 };
     SteadyClock::time_point realStart { SteadyClock::now() };
     bool stopRequested { false };
-    Task afterTasksHook;
     std::shared_ptr<const Task> wakeHook;
 
     // A posted task, or a delayed call that is due (under virtual time one can be posted already due,
@@ -173,16 +172,6 @@ std::size_t RunLoop::runUntilIdle() {
         runGuarded(next);
         ++ran;
     }
-    if (ran > 0) {
-        Task hook;
-        {
-            std::lock_guard lock(m_state->mutex);
-            hook = m_state->afterTasksHook;
-        }
-        if (hook) {
-            runGuarded(hook);
-        }
-    }
     return ran;
 }
 
@@ -279,11 +268,6 @@ std::optional<TimeInterval> RunLoop::nextDueTime() const {
         return std::nullopt;
     }
     return m_state->timers.begin()->first.due;
-}
-
-void RunLoop::setAfterTasksHook(Task hook) {
-    std::lock_guard lock(m_state->mutex);
-    m_state->afterTasksHook = std::move(hook);
 }
 
 void RunLoop::setWakeHook(Task hook) {

@@ -70,8 +70,6 @@ public:
     // When the next delayed call falls due, if any.
     std::optional<TimeInterval> nextDueTime() const;
 
-    // Called after every batch of tasks the loop ran; the host uses it to redraw what changed.
-    void setAfterTasksHook(Task hook);
     // Called on the posting thread after every post() and postAt(), from any thread; the host uses
     // it to wake its event wait when work arrives for the loop. It must be quick and thread-safe.
     void setWakeHook(Task hook);

@@ -27,7 +27,6 @@ public:
     void start(const std::shared_ptr<AudioVoice>& voice);
     // Changes to a voice's fields are made under this lock, so the device thread sees them whole.
     std::mutex& mutex() { return m_mutex; }
-    bool hasOutputDevice() const { return m_device != 0; }
 
     // Mixes `frames` stereo frames into `out` (used by the device callback; public for tests).
     void mix(float* out, std::size_t frames);

@@ -3,11 +3,10 @@
 #include <openssl/err.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/OpenSSLSupport.h"
 
@@ -28,16 +27,6 @@ StoreState& state() {
     return shared;
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& file) {
-    std::ifstream input(file, std::ios::binary);
-    if (!input) {
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << input.rdbuf();
-    return text.str();
-}
-
 void readEnvironmentLocked(StoreState& s) {
     if (s.environmentRead) {
         return;
@@ -47,8 +36,11 @@ void readEnvironmentLocked(StoreState& s) {
     if (file == nullptr || *file == '\0') {
         return;
     }
-    auto text = readFile(file);
-    auto certificates = text ? Certificate::allFromPEM(*text) : std::vector<Certificate> {};
+    const auto bytes = FileManager::defaultManager().contents(file);
+    auto certificates = bytes.ok()
+                            ? Certificate::allFromPEM(std::string_view(
+                                  reinterpret_cast<const char*>(bytes.value().data()), bytes.value().size()))
+                            : std::vector<Certificate> {};
     if (certificates.empty()) {
         log::linef("Trust store: no certificate could be read from %s (%s)", file,
                    TrustStore::kExtraAnchorsFileVariable);
@@ -88,11 +80,6 @@ bool TrustStore::addAnchorCertificate(std::string_view pem) {
     s.anchors.insert(s.anchors.end(), certificates.begin(), certificates.end());
     s.stores.clear();
     return true;
-}
-
-bool TrustStore::addAnchorCertificatesFromFile(const std::filesystem::path& file) {
-    auto text = readFile(file);
-    return text && addAnchorCertificate(*text);
 }
 
 std::vector<Certificate> TrustStore::extraAnchors() {

@@ -19,8 +19,6 @@ public:
 
     // Adds every certificate of a PEM text as an anchor; answers whether the text held any.
     static bool addAnchorCertificate(std::string_view pem);
-    // The same for a PEM file; answers false when it cannot be read or holds no certificate.
-    static bool addAnchorCertificatesFromFile(const std::filesystem::path& file);
     // The extra anchors of the process (those of the environment's file included).
     static std::vector<Certificate> extraAnchors();
     // Forgets the extra anchors added so far (the environment's file is read again at next use).

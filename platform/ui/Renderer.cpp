@@ -86,7 +86,8 @@ void Renderer::drawLayerAndBelow(View& view, const Layer::Properties& p, DrawPas
         if (p.masksToBounds) {
             ctx.clipToRect(p.bounds);
         }
-        for (const auto& subview : view.subviews()) {
+        const auto subviews = view.subviews();  // a copy: a view's drawing may change the tree
+        for (const auto& subview : subviews) {
             drawView(*subview, pass, true);
         }
         ctx.restore();
@@ -127,7 +128,7 @@ void Renderer::drawLayerAndBelow(View& view, const Layer::Properties& p, DrawPas
     }
     ctx.restore();
     ++pass.viewsDrawn;
-    auto subviews = view.subviews();
+    const auto subviews = view.subviews();  // a copy: a view's drawing may change the tree
     for (const auto& subview : subviews) {
         drawView(*subview, pass, true);
     }
