@@ -26,19 +26,8 @@ namespace {
 constexpr double kTransparent = 0.01;
 constexpr TimeInterval kDragStep = 1.0 / 60;
 
-// The windows that show, back to front.
-std::vector<std::shared_ptr<Window>> shownWindows() {
-    std::vector<std::shared_ptr<Window>> shown;
-    for (const auto& window : Application::shared().windows()) {
-        if (!window->isHidden() && !window->superview()) {
-            shown.push_back(window);
-        }
-    }
-    return shown;
-}
-
 void layOutWindows() {
-    for (const auto& window : shownWindows()) {
+    for (const auto& window : Application::shared().shownWindows()) {
         window->layoutIfNeeded();
     }
 }
@@ -93,7 +82,7 @@ std::vector<std::shared_ptr<View>> AutomationDriver::drawOrder() const {
             self(self, subview);
         }
     };
-    for (const auto& window : shownWindows()) {
+    for (const auto& window : Application::shared().shownWindows()) {
         visit(visit, window);
     }
     return order;
@@ -212,7 +201,7 @@ bool AutomationDriver::isTextShown(std::string_view text) const {
 }
 
 std::shared_ptr<View> AutomationDriver::hitAt(Point screenPoint) const {
-    auto windows = shownWindows();
+    auto windows = Application::shared().shownWindows();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         Point local = (*it)->transformToScreen().inverted().apply(screenPoint);
         if (auto hit = (*it)->hitTest(local, nullptr)) {

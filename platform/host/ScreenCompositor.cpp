@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -25,19 +26,8 @@ ScreenCompositor::~ScreenCompositor() {
     }
 }
 
-std::vector<std::shared_ptr<Window>> ScreenCompositor::visibleWindows() {
-    std::vector<std::shared_ptr<Window>> shown;
-    for (const auto& window : Application::shared().windows()) {
-        // A window inside another view is drawn with that view.
-        if (!window->isHidden() && !window->superview()) {
-            shown.push_back(window);
-        }
-    }
-    return shown;
-}
-
-ScreenCompositor::Entry* ScreenCompositor::entryFor(const std::shared_ptr<Window>& window) {
-    for (auto& entry : m_entries) {
+const ScreenCompositor::Entry* ScreenCompositor::entryFor(const std::shared_ptr<Window>& window) const {
+    for (const auto& entry : m_entries) {
         if (entry.window.lock() == window) {
             return &entry;
         }
@@ -45,50 +35,61 @@ ScreenCompositor::Entry* ScreenCompositor::entryFor(const std::shared_ptr<Window
     return nullptr;
 }
 
-bool ScreenCompositor::needsCompose() const {
-    Screen& screen = Screen::main();
-    if (m_surface == nullptr || m_overlayChanged || screen.bounds().size != m_screenSize ||
-        screen.scale() != m_scale) {
-        return true;
-    }
-    auto windows = visibleWindows();
-    if (windows.size() != m_lastOrder.size()) {
-        return true;
+ScreenCompositor::Entry* ScreenCompositor::entryFor(const std::shared_ptr<Window>& window) {
+    return const_cast<Entry*>(
+        std::as_const(*this).entryFor(window));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+}
+
+namespace {
+
+Float screenScale() {
+    const Float scale = Screen::main().scale();
+    return scale > 0 ? scale : 1;
+}
+
+}  // namespace
+
+bool ScreenCompositor::standsAsComposed(const std::vector<std::shared_ptr<Window>>& windows) const {
+    if (m_surface == nullptr || m_overlayChanged || Screen::main().bounds().size != m_screenSize ||
+        screenScale() != m_scale || windows.size() != m_lastOrder.size()) {
+        return false;
     }
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        const auto& window = windows[i];
-        if (window.get() != m_lastOrder[i]) {
-            return true;
-        }
-        const Entry* entry = nullptr;
-        for (const auto& each : m_entries) {
-            if (each.window.lock() == window) {
-                entry = &each;
-            }
-        }
-        if (entry == nullptr || entry->renderer->needsDisplay() ||
-            entry->placed != window->transformToScreen() || entry->size != window->bounds().size) {
-            return true;
+        const Entry* entry = entryFor(windows[i]);
+        if (windows[i].get() != m_lastOrder[i] || entry == nullptr ||
+            entry->placed != windows[i]->transformToScreen() || entry->size != windows[i]->bounds().size) {
+            return false;
         }
     }
-    return false;
+    return true;
+}
+
+bool ScreenCompositor::needsCompose() const {
+    const auto windows = Application::shared().shownWindows();
+    return !standsAsComposed(windows) || std::any_of(windows.begin(), windows.end(), [&](const auto& window) {
+        return entryFor(window)->renderer->needsDisplay();
+    });
 }
 
 bool ScreenCompositor::compose() {
     assertMainThread();
-    if (!needsCompose()) {
+    // When every window stands where it stood, over the same screen and overlay, the picture changes
+    // only where the windows' renderers redraw: only that part is composed again.
+    const auto windows = Application::shared().shownWindows();
+    const bool partial = standsAsComposed(windows);
+    if (partial && std::none_of(windows.begin(), windows.end(), [&](const auto& window) {
+            return entryFor(window)->renderer->needsDisplay();
+        })) {
         return false;
     }
-    Screen& screen = Screen::main();
-    Size size = screen.bounds().size;
-    Float scale = screen.scale() > 0 ? screen.scale() : 1;
+    Size size = Screen::main().bounds().size;
+    Float scale = screenScale();
     int width = static_cast<int>(std::ceil(size.width * scale));
     int height = static_cast<int>(std::ceil(size.height * scale));
     if (width <= 0 || height <= 0) {
         return false;
     }
-    const bool sameScreen = m_surface != nullptr && size == m_screenSize && scale == m_scale;
-    if (!sameScreen) {
+    if (m_surface == nullptr || size != m_screenSize || scale != m_scale) {
         if (m_surface != nullptr) {
             cairo_surface_destroy(m_surface);
         }
@@ -107,16 +108,6 @@ bool ScreenCompositor::compose() {
                                    [](const Entry& entry) { return entry.window.expired(); }),
                     m_entries.end());
 
-    // When every window stands where it stood, over the same screen and overlay, the picture changes
-    // only where the windows' renderers redraw: only that part is composed again.
-    auto windows = visibleWindows();
-    bool partial = sameScreen && !m_overlayChanged && windows.size() == m_lastOrder.size();
-    for (std::size_t i = 0; partial && i < windows.size(); ++i) {
-        const Entry* entry = entryFor(windows[i]);
-        partial = windows[i].get() == m_lastOrder[i] && entry != nullptr &&
-                  entry->placed == windows[i]->transformToScreen() &&
-                  entry->size == windows[i]->bounds().size;
-    }
     Rect changed;
     m_lastOrder.clear();
     for (const auto& window : windows) {

@@ -58,9 +58,11 @@ private:
         Size size;
     };
 
-    // The windows to show, back to front.
-    static std::vector<std::shared_ptr<Window>> visibleWindows();
+    const Entry* entryFor(const std::shared_ptr<Window>& window) const;
     Entry* entryFor(const std::shared_ptr<Window>& window);
+    // Whether the picture's frame is as last composed: the same screen and overlay, and these windows
+    // in the same order, each where it stood at its size (so only what they redraw can change).
+    bool standsAsComposed(const std::vector<std::shared_ptr<Window>>& windows) const;
     void drawOverlay(GraphicsContext& context, Size screen) const;
 
     std::vector<Entry> m_entries;

@@ -40,6 +40,12 @@ std::vector<std::shared_ptr<Window>> Application::windows() const {
     return all;
 }
 
+std::vector<std::shared_ptr<Window>> Application::shownWindows() const {
+    auto shown = windows();
+    std::erase_if(shown, [](const auto& window) { return window->isHidden() || window->superview(); });
+    return shown;
+}
+
 void Application::addWindow(const std::shared_ptr<Window>& window) {
     auto& scene = m_scenes.front();
     auto& list = scene->m_windows;
@@ -68,9 +74,9 @@ void Application::windowWasHidden(const std::shared_ptr<Window>& window) {
         return;
     }
     // The front-most window still showing takes over as key window.
-    auto all = windows();
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        if (*it != window && !(*it)->isHidden() && !(*it)->superview()) {
+    auto shown = shownWindows();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        if (*it != window) {
             setKeyWindow(*it);
             return;
         }

@@ -27,6 +27,9 @@ public:
 
     // Every window that exists, back to front: by window level, then in creation order.
     std::vector<std::shared_ptr<Window>> windows() const;
+    // The windows that show on the screen, back to front: not hidden, and not held inside a view
+    // (such a window is drawn with that view).
+    std::vector<std::shared_ptr<Window>> shownWindows() const;
     std::shared_ptr<Window> keyWindow() const { return m_keyWindow.lock(); }
     // The connected scenes (one, holding every window).
     const std::vector<std::shared_ptr<WindowScene>>& connectedScenes() const { return m_scenes; }

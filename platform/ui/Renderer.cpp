@@ -86,7 +86,7 @@ void Renderer::drawLayerAndBelow(View& view, const Layer::Properties& p, DrawPas
         if (p.masksToBounds) {
             ctx.clipToRect(p.bounds);
         }
-        const auto subviews = view.subviews();  // a copy: a view's drawing may change the tree
+        auto subviews = view.subviews();  // a copy: a view's drawing may change the tree
         for (const auto& subview : subviews) {
             drawView(*subview, pass, true);
         }
@@ -128,7 +128,7 @@ void Renderer::drawLayerAndBelow(View& view, const Layer::Properties& p, DrawPas
     }
     ctx.restore();
     ++pass.viewsDrawn;
-    const auto subviews = view.subviews();  // a copy: a view's drawing may change the tree
+    auto subviews = view.subviews();  // a copy: a view's drawing may change the tree
     for (const auto& subview : subviews) {
         drawView(*subview, pass, true);
     }
