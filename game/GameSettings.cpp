@@ -1,9 +1,9 @@
 #include "game/GameSettings.h"
 
-#include <cctype>
 #include <optional>
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/URL.h"
 
 namespace lumaro {
 
@@ -12,22 +12,6 @@ namespace {
 std::string setting(const char* key, const char* fallback) {
     auto value = platform::UserDefaults::standard()->stringForKey(key);
     return value && !value->empty() ? *value : std::string(fallback);
-}
-
-// Percent-encodes a query value (letters, digits and "-._~" stay).
-std::string queryValue(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -49,11 +33,11 @@ std::string GameSettings::accessKey() {
 }
 
 std::string GameSettings::lookupLink() {
-    return storeHost() + "/lookup?bundleId=" + queryValue(storeIdentifier());
+    return storeHost() + "/lookup?bundleId=" + platform::URL::percentEncode(storeIdentifier());
 }
 
 std::string GameSettings::ratingLink() {
-    return storeHost() + "/app/id" + queryValue(storeIdentifier()) + "?action=write-review";
+    return storeHost() + "/app/id" + platform::URL::percentEncode(storeIdentifier()) + "?action=write-review";
 }
 
 }  // namespace lumaro

@@ -12,6 +12,7 @@
 #include "platform/foundation/DoubleDescription.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/URL.h"
 #include "platform/net/URLError.h"
 
 namespace quorvel {
@@ -98,26 +99,6 @@ std::optional<std::string> textualForm(const std::optional<platform::PlistValue>
         return std::string(*flag ? "1" : "0");
     }
     return std::nullopt;
-}
-
-std::string percentEncoded(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-                                byte == '~';
-        if (unreserved) {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[byte >> 4u];
-            out += kHex[byte & 0x0Fu];
-        }
-    }
-    return out;
 }
 
 // A JSON value as the pairs text writes it: a text as it is, numbers in decimal, booleans as 1 or 0,
@@ -500,13 +481,14 @@ std::string QuorvelNetworkManager::queryString(const platform::Json::Value& dict
         }
         text += key;
         text += '=';
-        text += percentEncoded(value);
+        text += platform::URL::percentEncode(value);
     };
     for (const auto& [key, value] : dictionary.items()) {
-        const std::string encodedKey = percentEncoded(key);
+        const std::string encodedKey = platform::URL::percentEncode(key);
         if (value.is_object()) {
             for (const auto& [innerKey, innerValue] : value.items()) {
-                add(encodedKey + "%5B" + percentEncoded(innerKey) + "%5D", pairValue(innerValue));
+                add(encodedKey + "%5B" + platform::URL::percentEncode(innerKey) + "%5D",
+                    pairValue(innerValue));
             }
         } else if (value.is_array()) {
             for (const auto& item : value) {

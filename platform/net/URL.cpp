@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace platform {
@@ -117,20 +116,28 @@ URL URL::fileURL(const std::filesystem::path& path) {
     if (absolute.empty()) {
         absolute = path;
     }
-    std::string text = "file://";
-    for (unsigned char c : absolute.string()) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    // Always parses: the text is "file://" and an encoded absolute path.
+    return *parse("file://" + percentEncode(absolute.string(), "/"));
+}
+
+std::string URL::percentEncode(std::string_view text, std::string_view alsoPlain) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                           byte == '~' || alsoPlain.find(c) != std::string_view::npos;
         if (plain) {
-            text += static_cast<char>(c);
+            out += c;
         } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-            text += escaped;
+            out += '%';
+            out += kHex[byte >> 4U];
+            out += kHex[byte & 0x0FU];
         }
     }
-    // Always parses: the text is "file://" and an encoded absolute path.
-    return *parse(text);
+    return out;
 }
 
 }  // namespace platform

@@ -24,6 +24,9 @@ public:
     // A "file" URL for a local path, made absolute against the current folder; bytes outside the
     // unreserved set are percent-encoded.
     static URL fileURL(const std::filesystem::path& path);
+    // `text` with every byte percent-encoded ("%2F", upper-case hex) except ASCII letters, digits,
+    // "-._~" and the characters of `alsoPlain`.
+    static std::string percentEncode(std::string_view text, std::string_view alsoPlain = {});
 
     const std::string& absoluteString() const { return m_absoluteString; }
     // Lowercase, without the colon: "https", "http", "file".
