@@ -1,6 +1,5 @@
 #include "game/AppDelegate.h"
 
-#include "game/DealRandom.h"
 #include "game/DeviceIdiom.h"
 #include "game/GameClasses.h"
 #include "game/MenuViewController.h"
@@ -44,9 +43,6 @@ bool AppDelegate::didFinishLaunching(platform::Application&) {
         player->prepareToPlay();
         player->play();
     }
-
-    // A test-only, documented way to make the deal repeatable (see DealRandom.h).
-    DealRandom::seedFromEnvironment();
 
     auto menu =
         platform::NibViewController::create<MenuViewController>(isPad() ? "IpadMenuView" : "MenuView");

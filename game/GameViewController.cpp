@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "game/AppDelegate.h"
-#include "game/DealRandom.h"
 #include "game/HighScoreFile.h"
 #include "game/Utils.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/host/StoreReviewController.h"
@@ -92,7 +92,7 @@ void GameViewController::startGame() {
         for (int copy = 0; copy < 2; ++copy) {
             int slot = 0;
             do {
-                slot = static_cast<int>(DealRandom::next() & 0xF);
+                slot = static_cast<int>(platform::Random::uniform32() & 0xF);
             } while (m_assignments[static_cast<std::size_t>(slot)] != -1);
             platform::log::out("Assigning " + std::to_string(face) + " to slot " + std::to_string(slot) +
                                "\n");

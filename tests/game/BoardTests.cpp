@@ -27,7 +27,7 @@ TEST_F(Board, EveryDealPutsEachFaceInExactlyTwoSlots) {
     for (const auto& values : sources) {
         auto at = std::make_shared<std::size_t>(0);
         // After the list, every slot in turn, so the deal always finishes.
-        DealRandom::setSource([values, at] {
+        platform::Random::setSource([values, at] {
             auto i = (*at)++;
             return i < values.size() ? values[i] : static_cast<std::uint32_t>(i);
         });

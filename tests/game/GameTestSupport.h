@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "game/AppDelegate.h"
-#include "game/DealRandom.h"
 #include "game/GameClasses.h"
 #include "game/GameViewController.h"
 #include "game/HighScoreFile.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/StoreReviewController.h"
 #include "platform/ui/AlertController.h"
@@ -37,7 +37,7 @@ public:
         AppDelegate::resetForTesting();
         GameViewController::resetForTesting();
         platform::StoreReviewController::resetForTesting();
-        DealRandom::setSource(nullptr);
+        platform::Random::setSource(nullptr);
         std::filesystem::remove(HighScoreFile::path());
         delegate = AppDelegate::create();
         ASSERT_TRUE(delegate->didFinishLaunching(platform::Application::shared()));
@@ -45,7 +45,7 @@ public:
     }
 
     void TearDown() override {
-        DealRandom::setSource(nullptr);
+        platform::Random::setSource(nullptr);
         AppDelegate::resetForTesting();
         GameViewController::resetForTesting();
         platform::StoreReviewController::resetForTesting();
@@ -70,7 +70,7 @@ public:
     // A deal that puts face f into slots 2f and 2f + 1.
     static void orderedDeal() {
         auto next = std::make_shared<std::uint32_t>(0);
-        DealRandom::setSource([next] { return (*next)++; });
+        platform::Random::setSource([next] { return (*next)++; });
     }
 
     static void tap(GameViewController& board, int slot) {

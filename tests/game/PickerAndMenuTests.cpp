@@ -77,7 +77,7 @@ TEST_F(Picker, TheMenuButtonsFollowTheSettingsWhenTheMenuShowsAgain) {
 }
 
 TEST_F(Picker, TheHeadlessDemoPlaysAWholeGameAndTheScreenListsIt) {
-    DealRandom::seed(7);
+    platform::Random::seed(7);
     platform::ScriptRunner runner(std::filesystem::path(::testing::TempDir()) / "lumaro-demo");
     auto outcome = runner.runFile(std::filesystem::path(LUMARO_SOURCE_DIR) / "tools/demo/play-one-game.txt");
     EXPECT_EQ(outcome.exitStatus, platform::ScriptRunner::kSucceeded) << outcome.message;
