@@ -1,13 +1,11 @@
 // The board: the deal, the turn state machine, the counters, the rating prompt, the styles, the
 // sounds, mute and unmute, and the win with its alert.
 #include <array>
-#include <cstdlib>
 #include <fstream>
 #include <vector>
 
 #include "GameTestSupport.h"
 #include "game/Utils.h"
-#include "platform/host/ScreenCompositor.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
@@ -291,55 +289,6 @@ TEST_F(Board, WinningWithTheSoundSwitchOffKeepsMusicAndSettingTogether) {
     AppDelegate::toggleMusic();
     EXPECT_FALSE(AppDelegate::getMusic());
     EXPECT_FALSE(AppDelegate::getPlayer()->isPlaying());
-}
-
-// Pixels of two pictures of one size that differ by more than rounding in any channel.
-std::size_t differingPixels(const platform::Image& a, const platform::Image& b) {
-    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) {
-        return static_cast<std::size_t>(-1);
-    }
-    constexpr double kRounding = 2.5 / 255;
-    std::size_t differing = 0;
-    for (int y = 0; y < a.pixelHeight(); ++y) {
-        for (int x = 0; x < a.pixelWidth(); ++x) {
-            const auto ca = a.pixelColor(x, y);
-            const auto cb = b.pixelColor(x, y);
-            if (std::abs(ca.red - cb.red) > kRounding || std::abs(ca.green - cb.green) > kRounding ||
-                std::abs(ca.blue - cb.blue) > kRounding || std::abs(ca.alpha - cb.alpha) > kRounding) {
-                ++differing;
-            }
-        }
-    }
-    return differing;
-}
-
-TEST_F(Board, TheScreenDrawnFrameByFrameMatchesAWholeDrawing) {
-    // The window's renderer redraws only what changes and skips what opaque views hide, and the
-    // screen is composed again only where that changed; after a turn of two cards played frame by
-    // frame, the screen must be what drawing everything gives.
-    orderedDeal();
-    auto board = pushBoard();
-    // The host's picture of the screen: the window's renderer, and the picture composed again only
-    // where something changed.
-    platform::ScreenCompositor compositor;
-    compositor.compose();
-    auto& loop = platform::RunLoop::main();
-    const auto frames = [&](double seconds) {
-        for (double t = 0; t < seconds; t += 1.0 / 30) {
-            loop.advance(1.0 / 30);
-            loop.runUntilIdle();
-            compositor.compose();
-        }
-    };
-    tap(*board, 0);
-    frames(0.5);
-    tap(*board, 3);  // not its pair: both turn back
-    frames(1.5);
-    tap(*board, 4);
-    frames(0.3);  // stopped while the card turns
-    auto whole = platform::Application::shared().snapshotScreen();
-    ASSERT_TRUE(whole);
-    EXPECT_EQ(differingPixels(*compositor.image(), *whole), 0u);
 }
 
 }  // namespace

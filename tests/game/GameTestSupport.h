@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "game/AppDelegate.h"
+#include "game/DeviceIdiom.h"
 #include "game/GameClasses.h"
 #include "game/GameViewController.h"
 #include "game/HighScoreFile.h"
@@ -56,10 +57,10 @@ public:
             delegate->window()->rootViewController());
     }
 
-    // A board of `style` pushed on the stack, dealt with the slots given (face f in slots 2f, 2f+1
-    // unless a source is set).
+    // A board of `style` (from the device's interface file) pushed on the stack.
     std::shared_ptr<GameViewController> pushBoard(std::int64_t style = 0) {
-        auto board = platform::NibViewController::create<GameViewController>("GameViewController");
+        auto board = platform::NibViewController::create<GameViewController>(
+            isPad() ? "IpadGameViewController" : "GameViewController");
         EXPECT_TRUE(board) << (board.error ? board.error->description() : "");
         board.value->setSelectGame(style);
         navigation()->pushViewController(board.value, false);
