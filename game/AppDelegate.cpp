@@ -2,6 +2,7 @@
 
 #include "game/DeviceIdiom.h"
 #include "game/GameClasses.h"
+#include "game/GameViewController.h"
 #include "game/MenuViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -73,6 +74,8 @@ void AppDelegate::applicationDidEnterBackground(platform::Application&) {
     if (s_player) {
         s_player->stop();
     }
+    // A looping win sound falls silent too; coming back plays only the music its setting asks for.
+    GameViewController::stopEffects();
 }
 
 void AppDelegate::applicationWillEnterForeground(platform::Application&) {

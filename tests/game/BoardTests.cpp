@@ -196,6 +196,8 @@ TEST_F(Board, MuteAndUnmuteTurnTheSettings) {
             EXPECT_EQ(AppDelegate::getSound(), step.sound) << step.action;
             EXPECT_EQ(GameViewController::gameSound(), step.boardSwitch) << step.action;
             EXPECT_EQ(AppDelegate::getPlayer()->isPlaying(), step.music) << step.action;
+            EXPECT_EQ(board->musicButton.lock()->isSelected(), !step.music)
+                << step.action << ": the music button shows whether the music plays";
         }
         EXPECT_EQ(mute->image(),
                   platform::Image::named(GameViewController::gameSound() ? "sound.png" : "sound-off.png"));
@@ -204,6 +206,80 @@ TEST_F(Board, MuteAndUnmuteTurnTheSettings) {
         AppDelegate::resetForTesting();
         delegate->didFinishLaunching(platform::Application::shared());
         settle();
+    }
+}
+
+TEST_F(Board, TheMuteButtonShowsTheSoundSwitchFromTheStartAndItsFirstTapDoesWhatItShows) {
+    for (bool sound : { true, false }) {
+        if (AppDelegate::getSound() != sound) {
+            AppDelegate::toggleSound();
+        }
+        auto board = pushBoard();
+        auto mute = board->muteButton.lock();
+        ASSERT_TRUE(mute);
+        EXPECT_EQ(mute->image(), platform::Image::named(sound ? "sound.png" : "sound-off.png")) << sound;
+        mute->performAction();
+        EXPECT_EQ(GameViewController::gameSound(), !sound);
+        EXPECT_EQ(mute->image(), platform::Image::named(sound ? "sound-off.png" : "sound.png")) << sound;
+        navigation()->popViewControllerAnimated(false);
+        settle();
+        AppDelegate::resetForTesting();
+        delegate->didFinishLaunching(platform::Application::shared());
+        settle();
+    }
+}
+
+TEST_F(Board, TheQuitAlertKeepsOrLeavesTheBoardAndAWinJudgedUnderItIsNeverLost) {
+    struct Case {
+        bool eighthPairUnderTheAlert;
+        bool stay;  // "NO", else "Quit game"
+    };
+    for (const Case& c :
+         { Case { false, true }, Case { false, false }, Case { true, true }, Case { true, false } }) {
+        SCOPED_TRACE(::testing::Message() << "win " << c.eighthPairUnderTheAlert << " stay " << c.stay);
+        orderedDeal();
+        auto board = pushBoard();
+        const auto saved = [] { return HighScoreFile::read().value_or(std::vector<HighScoreEntry> {}); };
+        const std::size_t savedBefore = saved().size();
+        findPairs(*board, 0, 7);
+        if (c.eighthPairUnderTheAlert) {
+            tap(*board, 14);
+            tap(*board, 15);
+        }
+        board->quitGame(*platform::BarButtonItem::create(std::string("Quit")));
+        settle(1);  // the eighth pair, if turned, is judged while the alert is up
+        ASSERT_TRUE(shownAlert());
+        EXPECT_EQ(shownAlert()->title(), "Quit game");
+        if (c.eighthPairUnderTheAlert) {
+            EXPECT_EQ(board->pairsFound(), 8);
+            ASSERT_EQ(saved().size(), savedBefore + 1) << "the score is saved at once";
+            EXPECT_EQ(saved().back().turns, "8");
+            EXPECT_EQ(effectName(), "win.mp3");
+        }
+
+        shownAlert()->tapAction(c.stay ? 0 : 1);
+        settle(1);
+        auto alert = shownAlert();
+        if (c.stay) {
+            EXPECT_EQ(navigation()->topViewController(), board);
+            if (c.eighthPairUnderTheAlert) {
+                ASSERT_TRUE(alert) << "the win alert follows the closed quit alert";
+                EXPECT_EQ(alert->title(), "Win!");
+                EXPECT_EQ(effectName(), "win.mp3");
+                EXPECT_FALSE(AppDelegate::getPlayer()->isPlaying());
+                alert->tapAction(1);  // Cancel
+                settle(1);
+            } else {
+                EXPECT_FALSE(alert);
+            }
+        } else {
+            EXPECT_NE(navigation()->topViewController(), board);
+            EXPECT_FALSE(alert) << "no win alert over another screen";
+        }
+        EXPECT_EQ(effectName(), "");
+        EXPECT_TRUE(AppDelegate::getPlayer()->isPlaying());
+        navigation()->popToRootViewControllerAnimated(false);
+        settle(1);
     }
 }
 
