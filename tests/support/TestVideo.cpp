@@ -66,6 +66,30 @@ platform::Color TestVideo::frameColor(int frame) {
                                  ((frame * 29 + 100) % 200 + 30) / 255.0);
 }
 
+VideoProbe probeVideo(const std::filesystem::path& file) {
+    VideoProbe result;
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, file.c_str(), nullptr, nullptr) < 0) {
+        return result;
+    }
+    if (avformat_find_stream_info(context, nullptr) >= 0) {
+        result.format = context->iformat->name;
+        result.duration = static_cast<double>(context->duration) / AV_TIME_BASE;
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            const AVCodecParameters* codec = context->streams[i]->codecpar;
+            if (codec->codec_type == AVMEDIA_TYPE_VIDEO) {
+                result.videoCodec = avcodec_get_name(codec->codec_id);
+                result.width = codec->width;
+                result.height = codec->height;
+            } else if (codec->codec_type == AVMEDIA_TYPE_AUDIO) {
+                result.audioCodec = avcodec_get_name(codec->codec_id);
+            }
+        }
+    }
+    avformat_close_input(&context);
+    return result;
+}
+
 bool closeColors(const platform::Color& a, const platform::Color& b, double tolerance) {
     return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
            std::abs(a.blue - b.blue) <= tolerance;

@@ -26,6 +26,18 @@ struct TestVideo {
     static platform::Color frameColor(int frame);
 };
 
+// What libavformat finds in a file: its container's name, its streams' codecs and picture size, and
+// its length; empty values when it cannot open the file.
+struct VideoProbe {
+    std::string format;
+    std::string videoCodec;
+    std::string audioCodec;
+    int width { 0 };
+    int height { 0 };
+    double duration { 0 };
+};
+VideoProbe probeVideo(const std::filesystem::path& file);
+
 // Whether two colours match within `tolerance` (0..1) on each of red, green and blue.
 bool closeColors(const platform::Color& a, const platform::Color& b, double tolerance = 0.03);
 
