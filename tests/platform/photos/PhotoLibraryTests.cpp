@@ -9,7 +9,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/media/AssetExportSession.h"
 #include "platform/media/TypeIdentifiers.h"
+#include "platform/photos/ImageManager.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/photos/PhotoLibraryIndex.h"
 #include "platform/system/PermissionDialog.h"
@@ -241,6 +243,37 @@ TEST_F(PhotoLibraryTest, WithTheApplicationOnScreenTheUserAnswersInThePermission
         EXPECT_FALSE(platform::PermissionDialog::shownAlert());
     }
     window->setHidden(true);
+}
+
+TEST_F(PhotoLibraryTest, TheImageManagerHandsAnExportSessionForAVideoOnly) {
+    ASSERT_TRUE(PhotoLibrary::saveVideoFile(video("clip.mp4"), Date { 10 }));
+    ASSERT_TRUE(PhotoLibrary::saveImage(*solidImage(4, 4), Date { 20 }));
+    auto assets = PhotoLibrary::fetchAssets(byCreationDate());
+    ASSERT_EQ(assets.size(), 2u);
+    struct Case {
+        std::shared_ptr<Asset> asset;
+        std::string_view preset;
+        bool session;
+    };
+    for (const Case& c : { Case { assets[0], platform::AssetExportSession::presetMediumQuality, true },
+                           Case { assets[1], platform::AssetExportSession::presetMediumQuality, false },
+                           Case { assets[0], "NoSuchPreset", false } }) {
+        std::atomic<bool> came { false };
+        std::atomic<bool> onMain { true };
+        std::shared_ptr<platform::AssetExportSession> session;
+        platform::ImageManagerInfo info;
+        platform::ImageManager::defaultManager().requestExportSessionForVideo(
+            c.asset, { .networkAccessAllowed = true }, c.preset, [&](auto s, const auto& i) {
+                session = std::move(s);
+                info = i;
+                onMain = platform::RunLoop::main().isCurrentThreadMain();
+                came = true;
+            });
+        ASSERT_TRUE(waitFor([&] { return came.load(); }));
+        EXPECT_FALSE(onMain);
+        EXPECT_EQ(session != nullptr, c.session);
+        EXPECT_EQ(info.count(platform::imageManagerInfoKey::error) == 0, c.session);
+    }
 }
 
 }  // namespace
