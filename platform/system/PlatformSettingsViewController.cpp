@@ -3,6 +3,7 @@
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/ApplicationName.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -168,11 +169,9 @@ void PlatformSettingsViewController::loadView() {
 
 void PlatformSettingsViewController::togglePhotos() {
     assertMainThread();
-    DeviceProfile::update([](DeviceProfile& profile) {
-        auto& status = profile.photoLibrary.authorization;
-        status =
-            photosGranted(status) ? PhotoAuthorizationStatus::Denied : PhotoAuthorizationStatus::Authorized;
-    });
+    PhotoLibrary::setAuthorizationStatus(photosGranted(PhotoLibrary::authorizationStatus())
+                                             ? PhotoAuthorizationStatus::Denied
+                                             : PhotoAuthorizationStatus::Authorized);
     refresh();
 }
 

@@ -12,8 +12,8 @@ class Window;
 
 // The platform's settings page of the application, which the settings URL opens: the application's
 // name and its permissions for the photo library and for location, each with a switch that grants
-// or withdraws it in the device profile, and "Done", which closes the page. It is shown in a window
-// of its own above the application's windows.
+// or withdraws it (the photo library's kept in the application's platform settings), and "Done", which closes
+// the page. It is shown in a window of its own above the application's windows.
 class PlatformSettingsViewController : public ViewController {
 public:
     static std::shared_ptr<PlatformSettingsViewController> create();
