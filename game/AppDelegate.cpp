@@ -1,7 +1,9 @@
 #include "game/AppDelegate.h"
 
+#include "bugreporter/QuorvelSDK.h"
 #include "game/DeviceIdiom.h"
 #include "game/GameClasses.h"
+#include "game/GameSettings.h"
 #include "game/GameViewController.h"
 #include "game/MenuViewController.h"
 #include "platform/foundation/Bundle.h"
@@ -64,8 +66,11 @@ bool AppDelegate::didFinishLaunching(platform::Application&) {
 }
 
 void AppDelegate::startBugReporter() {
-    // The reporting framework's three launch calls go here once its facade exists: start with the
-    // access key (GameSettings::accessKey()), simulator crashes off, first-start tutorial off.
+    // The game's whole use of the reporting framework: three calls on its shared facade, each
+    // fetched afresh. Nothing comes back.
+    quorvel::QuorvelSDK::sharedInstance()->initiateWithKey(GameSettings::accessKey());
+    quorvel::QuorvelSDK::sharedInstance()->allowBugCrashFromSimulator(false);
+    quorvel::QuorvelSDK::sharedInstance()->showTutorialScreenFirstTime(false);
 }
 
 void AppDelegate::applicationWillResignActive(platform::Application&) {}

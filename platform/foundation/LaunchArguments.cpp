@@ -65,6 +65,8 @@ LaunchArguments::Result LaunchArguments::parse(const std::vector<std::string>& a
             pathTarget = &parsed.script;
         } else if (name == "--screenshots") {
             pathTarget = &parsed.screenshots;
+        } else if (name == "--photo-library") {
+            pathTarget = &parsed.photoLibrary;
         } else if (name == "--random-seed") {
             textTarget = &seedText;
         } else {
@@ -127,7 +129,7 @@ LaunchArguments::Result LaunchArguments::parse(int argc, const char* const* argv
 
 std::string LaunchArguments::usage() {
     return "options: --device NAME, --device-profile FILE, --container DIR, --headless, --script FILE, "
-           "--screenshots DIR, --random-seed N";
+           "--screenshots DIR, --photo-library DIR, --random-seed N";
 }
 
 }  // namespace platform

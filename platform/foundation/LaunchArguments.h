@@ -19,6 +19,7 @@ struct LaunchArgumentsResult;
 //   --headless             run without a window
 //   --script FILE          a script of user actions to play
 //   --screenshots DIR      where screenshots are written
+//   --photo-library DIR    the device's photo-library folder
 //   --random-seed N        the system's random numbers become the fixed sequence of N (0 to 2^32 - 1),
 //                          for scripts that must know what the application draws
 //
@@ -32,6 +33,7 @@ struct LaunchArguments {
     bool headless { false };
     std::optional<std::filesystem::path> script;
     std::optional<std::filesystem::path> screenshots;
+    std::optional<std::filesystem::path> photoLibrary;
     std::optional<std::uint32_t> randomSeed;
 
     bool operator==(const LaunchArguments&) const = default;

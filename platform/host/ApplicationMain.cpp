@@ -24,6 +24,7 @@
 #include "platform/host/HostWindow.h"
 #include "platform/host/URLOpener.h"
 #include "platform/media/AudioMixer.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
 
@@ -125,6 +126,10 @@ int applicationMain(int argc,
     if (arguments.container) {
         AppContainer::setRoot(*arguments.container);
     }
+    if (arguments.photoLibrary) {
+        PhotoLibrary::setFolder(*arguments.photoLibrary);
+    }
+    PhotoLibrary::restoreAuthorization();
     if (arguments.randomSeed) {
         Random::seed(*arguments.randomSeed);
         log::linef("Random numbers follow the fixed sequence of seed %u (--random-seed).",
