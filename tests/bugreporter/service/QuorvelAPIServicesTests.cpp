@@ -354,6 +354,55 @@ TEST_F(QuorvelAPIServicesTests, AUserReportCallsOnSuccessOrOnErrorExactlyOnce) {
     }
 }
 
+TEST_F(QuorvelAPIServicesTests, TheApplicationIdFollowsOneRuleInEveryOperation) {
+    struct Case {
+        const char* record;
+        const char* sessionText;  // startSession and event
+        // None: no field (a crash report leaves out what is no identifier; a user's report leaves
+        // out only a missing one).
+        std::optional<std::string> crashText;
+        std::optional<std::string> userReportText;
+    };
+    const Case cases[] = {
+        { R"({"application_id": "A-17"})", "A-17", "A-17", "A-17" },
+        { R"({"application_id": 101})", "101", "101", "101" },
+        { R"({"application_id": 4.5})", "4.5", "4.5", "4.5" },
+        { R"({"application_id": true})", "", std::nullopt, "" },
+        { R"({"application_id": null})", "", std::nullopt, "" },
+        { R"({})", "", std::nullopt, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        const auto record = platform::Json::Value::parse(c.record).get<quorvel::QuorvelApplicationRecord>();
+        services->storage()->storeApplicationRecord(record);
+        services->startSession({});
+        settle();
+        EXPECT_EQ(lastRequest().field("applicationsid"), c.sessionText);
+        services->sendEvent("name", "value");
+        settle();
+        EXPECT_EQ(lastRequest().field("applicationsid"), c.sessionText);
+
+        // A crash report stores the identifier's text; a user's report carries the record's value.
+        quorvel::QuorvelCrashReport crash { { "method", "addIssue" } };
+        if (auto id = quorvel::crashReportApplicationId(services->storage()->applicationRecord())) {
+            crash["applicationsid"] = *id;
+        }
+        services->networkManager()->request("", QuorvelAPIServices::formDataParts(crash),
+                                            quorvel::QuorvelParameterEncoding::multipartFormData, {});
+        settle();
+        EXPECT_EQ(lastRequest().field("applicationsid"), c.crashText);
+
+        QuorvelForm form;
+        if (const auto found = record.find("application_id"); found != record.end()) {
+            form.set("applicationsid", found->second);
+        }
+        form.set("method", std::string("addIssue"));
+        services->addIssue(form, {}, {});
+        settle();
+        EXPECT_EQ(lastRequest().field("applicationsid"), c.userReportText);
+    }
+}
+
 TEST_F(QuorvelAPIServicesTests, AUserReportThatCannotBeSentReportsTheTransportError) {
     quorvel::QuorvelSDK::setEndPoint("http://127.0.0.1:1/x", "k", {});
     std::vector<std::string> errors;
