@@ -6,6 +6,7 @@
 #include "bugreporter/service/QuorvelStorageKeys.h"
 #include "bugreporter/service/QuorvelUtils.h"
 #include "platform/device/DeviceProfile.h"
+#include "platform/device/VendorIdentifier.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DoubleDescription.h"
 
@@ -109,9 +110,8 @@ QuorvelForm QuorvelAPIServices::startSessionForm(const QuorvelLocationDetails& l
     }
     QuorvelForm form;
     form.set("applicationsid", applicationIdText());
-    // The platform keeps no identifier for the vendor, so the field is the empty text it stands
-    // for when there is none.
-    form.set("uuid", std::string());
+    const auto vendorIdentifier = platform::VendorIdentifier::current();
+    form.set("uuid", vendorIdentifier ? vendorIdentifier->uuidString() : std::string());
     form.set("os", std::string("ios"));
     form.set("language", language);
     form.set("appversion", utils->applicationVersion());

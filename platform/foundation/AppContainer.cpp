@@ -58,13 +58,17 @@ AppContainer::Path AppContainer::root() {
     if (const char* container = std::getenv("LUMARO_CONTAINER"); container && *container) {
         return container;
     }
+    return platformDataFolder() / "container";
+}
+
+AppContainer::Path AppContainer::platformDataFolder() {
     Path dataHome;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && Path(xdg).is_absolute()) {
         dataHome = xdg;
     } else {
         dataHome = homeDirectory() / ".local" / "share";
     }
-    return dataHome / "Lumaro" / "container";
+    return dataHome / "Lumaro";
 }
 
 AppContainer::Path AppContainer::documents() {

@@ -7,6 +7,7 @@
 #include "bugreporter/service/QuorvelAPIServices.h"
 #include "bugreporter/service/QuorvelStorageKeys.h"
 #include "bugreporter/service/QuorvelUtils.h"
+#include "platform/device/VendorIdentifier.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "tests/bugreporter/service/QuorvelNetworkTestSupport.h"
@@ -102,9 +103,12 @@ TEST_F(QuorvelAPIServicesTests, StartSessionSendsTheDeviceAndPlaceAndStoresTheId
               (std::set<std::string> { "applicationsid", "uuid", "os", "language", "appversion", "phonename",
                                        "devicemodel", "phonecarrier", "method", "systemversion", "country",
                                        "city", "state", "latitude", "longitude" }));
+    // The device's identifier for the application's vendor.
+    const auto vendor = platform::VendorIdentifier::current();
+    ASSERT_TRUE(vendor);
     const std::vector<std::pair<std::string, std::string>> expected = {
         { "applicationsid", "101" },
-        { "uuid", "" },
+        { "uuid", vendor->uuidString() },
         { "os", "ios" },
         { "language", "fr" },
         { "phonename", "Office iPad" },
