@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/ActivityItem.h"
+#include "platform/system/ActivityItem.h"
 
 namespace platform {
 

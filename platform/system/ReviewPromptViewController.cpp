@@ -1,6 +1,6 @@
-#include "platform/host/ReviewPromptViewController.h"
+#include "platform/system/ReviewPromptViewController.h"
 
-#include "platform/host/StoreReviewController.h"
+#include "platform/system/StoreReviewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"

@@ -6,9 +6,9 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/host/ReviewPromptPolicy.h"
-#include "platform/host/ReviewPromptViewController.h"
-#include "platform/host/StoreReviewController.h"
+#include "platform/system/ReviewPromptPolicy.h"
+#include "platform/system/ReviewPromptViewController.h"
+#include "platform/system/StoreReviewController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Window.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/Activity.h"
-#include "platform/host/ActivityItem.h"
+#include "platform/system/Activity.h"
+#include "platform/system/ActivityItem.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {

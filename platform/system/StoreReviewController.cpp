@@ -1,4 +1,4 @@
-#include "platform/host/StoreReviewController.h"
+#include "platform/system/StoreReviewController.h"
 
 #include <algorithm>
 #include <string>
@@ -11,8 +11,8 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/ApplicationName.h"
-#include "platform/host/ReviewPromptPolicy.h"
-#include "platform/host/ReviewPromptViewController.h"
+#include "platform/system/ReviewPromptPolicy.h"
+#include "platform/system/ReviewPromptViewController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 

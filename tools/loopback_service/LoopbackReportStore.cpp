@@ -1,4 +1,4 @@
-#include "tests/support/LoopbackReportStore.h"
+#include "tools/loopback_service/LoopbackReportStore.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "platform/host/PlatformSettingsViewController.h"
+#include "platform/system/PlatformSettingsViewController.h"
 
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"

@@ -1,4 +1,4 @@
-#include "platform/host/ActivityViewController.h"
+#include "platform/system/ActivityViewController.h"
 
 #include <algorithm>
 #include <fstream>
@@ -8,8 +8,8 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/host/ActivityType.h"
 #include "platform/host/Pasteboard.h"
+#include "platform/system/ActivityType.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"

@@ -1,4 +1,4 @@
-#include "platform/host/ReviewPromptPolicy.h"
+#include "platform/system/ReviewPromptPolicy.h"
 
 namespace platform {
 
