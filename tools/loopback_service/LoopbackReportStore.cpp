@@ -92,14 +92,14 @@ std::filesystem::path LoopbackReportStore::save(const LoopbackRequest& request, 
         raw += name + ": " + (http_text::lowercased(name) == kApiKeyHeader ? kHiddenValue : value) + "\r\n";
     }
     raw += "\r\n" + request.body;
-    const auto requestFile =
+    auto requestFile =
         m_folder / "requests" / (number + "-" + safeFileName(method, "request") + ".http");
     writeFile(requestFile, raw);
 
     if (method != "addIssue" || !request.parts || reply.status != 200) {
         return requestFile;
     }
-    const auto reportFolder = m_folder / "reports" / number;
+    auto reportFolder = m_folder / "reports" / number;
     makePrivateFolder(reportFolder);
     nlohmann::json fields = nlohmann::json::object();
     for (const auto& part : *request.parts) {
