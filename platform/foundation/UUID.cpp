@@ -1,39 +1,12 @@
 #include "platform/foundation/UUID.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
-#include <cstddef>
-#include <random>
+#include "platform/foundation/Random.h"
 
 namespace platform {
 
-namespace {
-
-void fillRandom(std::uint8_t* out, std::size_t size) {
-    std::size_t filled = 0;
-    while (filled < size) {
-        const ssize_t got = ::getrandom(out + filled, size - filled, 0);
-        if (got > 0) {
-            filled += static_cast<std::size_t>(got);
-        } else if (got < 0 && errno != EINTR) {
-            break;
-        }
-    }
-    if (filled < size) {
-        // getrandom is missing or refused: the library's non-deterministic source.
-        std::random_device device;
-        for (; filled < size; ++filled) {
-            out[filled] = static_cast<std::uint8_t>(device());
-        }
-    }
-}
-
-}  // namespace
-
 UUID UUID::random() {
     UUID uuid;
-    fillRandom(uuid.m_bytes.data(), uuid.m_bytes.size());
+    Random::fillFromKernel(uuid.m_bytes.data(), uuid.m_bytes.size());
     uuid.m_bytes[6] = static_cast<std::uint8_t>((uuid.m_bytes[6] & 0x0F) | 0x40);  // version 4
     uuid.m_bytes[8] = static_cast<std::uint8_t>((uuid.m_bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
     return uuid;

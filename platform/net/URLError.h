@@ -7,7 +7,7 @@
 namespace platform {
 
 // The URL loading system's errors: the platform's domain, its codes and their texts (a time-out
-// reads "The request timed out.", as on the original platform).
+// reads "The request timed out.").
 class URLError {
 public:
     static constexpr const char* kDomain = "NSURLErrorDomain";
