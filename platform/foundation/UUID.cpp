@@ -12,6 +12,43 @@ UUID UUID::random() {
     return uuid;
 }
 
+std::optional<UUID> UUID::fromString(std::string_view text) {
+    if (text.size() != 36) {
+        return std::nullopt;
+    }
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        return -1;
+    };
+    UUID uuid;
+    std::size_t byte = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i] != '-') {
+                return std::nullopt;
+            }
+            ++i;
+            continue;
+        }
+        const int high = digit(text[i]);
+        const int low = digit(text[i + 1]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        uuid.m_bytes[byte++] = static_cast<std::uint8_t>((high << 4) | low);
+        i += 2;
+    }
+    return uuid;
+}
+
 std::string UUID::uuidString() const {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string text;
