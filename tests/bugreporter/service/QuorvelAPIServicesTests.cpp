@@ -375,6 +375,7 @@ TEST_F(QuorvelAPIServicesTests, TheApplicationIdFollowsOneRuleInEveryOperation) 
         { R"({"application_id": null})", "", std::nullopt, "" },
         { R"({})", "", std::nullopt, std::nullopt },
     };
+    const platform::OutputCapture capture;  // the service refuses identifiers it does not know
     for (const auto& c : cases) {
         SCOPED_TRACE(c.record);
         const auto record = platform::Json::Value::parse(c.record).get<quorvel::QuorvelApplicationRecord>();
