@@ -92,8 +92,7 @@ std::filesystem::path LoopbackReportStore::save(const LoopbackRequest& request, 
         raw += name + ": " + (http_text::lowercased(name) == kApiKeyHeader ? kHiddenValue : value) + "\r\n";
     }
     raw += "\r\n" + request.body;
-    auto requestFile =
-        m_folder / "requests" / (number + "-" + safeFileName(method, "request") + ".http");
+    auto requestFile = m_folder / "requests" / (number + "-" + safeFileName(method, "request") + ".http");
     writeFile(requestFile, raw);
 
     if (method != "addIssue" || !request.parts || reply.status != 200) {
