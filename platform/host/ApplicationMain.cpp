@@ -22,6 +22,7 @@
 #include "platform/host/HostEvents.h"
 #include "platform/host/HostWindow.h"
 #include "platform/host/URLOpener.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
 
@@ -123,6 +124,10 @@ int applicationMain(int argc,
     if (arguments.container) {
         AppContainer::setRoot(*arguments.container);
     }
+    if (arguments.photoLibrary) {
+        PhotoLibrary::setFolder(*arguments.photoLibrary);
+    }
+    PhotoLibrary::restoreAuthorization();
     if (auto bundle = Bundle::main()) {
         if (auto identifier = bundle->bundleIdentifier(); identifier && !identifier->empty()) {
             UserDefaults::setIdentifier(*identifier);
