@@ -126,10 +126,9 @@ namespace {
 
 // Runs when the library is loaded, before the host's code: the extension members are in place for
 // every view controller and text view the host makes.
-[[maybe_unused]] const bool kInstalledAtLoad = [] {
+[[gnu::constructor]] void installAtLoad() {
     QuorvelReportTriggers::install();
-    return true;
-}();
+}
 
 }  // namespace
 

@@ -12,6 +12,9 @@
 #include "platform/foundation/Regex.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
+#include "platform/media/AssetImageGenerator.h"
+#include "platform/media/MediaError.h"
+#include "platform/media/URLAsset.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -235,8 +238,12 @@ void QuorvelFeedbackViewController::configureNavigationBar() {
 // ---- Video
 
 std::shared_ptr<platform::Image> QuorvelFeedbackViewController::videoThumbnail() {
-    // No frame reader for video files is wired here yet: a video shows no frame.
-    return nullptr;
+    if (!selectedVideoURL) {
+        return nullptr;
+    }
+    auto generator = platform::AssetImageGenerator::create(platform::URLAsset::create(*selectedVideoURL));
+    platform::MediaError error;  // dropped: no frame leaves the preview empty
+    return generator->copyImageAtTime(platform::MediaTime::make(1, 1), nullptr, &error);
 }
 
 void QuorvelFeedbackViewController::loadVideoView() {

@@ -10,7 +10,7 @@
 #include "bugreporter/service/QuorvelStorageService.h"
 #include "tests/bugreporter/QuorvelScreenFixture.h"
 #include "tests/bugreporter/service/QuorvelNetworkTestSupport.h"
-#include "tests/support/LoopbackService.h"
+#include "tools/loopback_service/LoopbackService.h"
 
 namespace quorvel_test {
 

@@ -10,8 +10,8 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "tests/bugreporter/QuorvelLoopbackScreenFixture.h"
-#include "tests/support/LoopbackReply.h"
 #include "tests/support/TempDirectory.h"
+#include "tools/loopback_service/LoopbackReply.h"
 
 using lumaro::testing::LoopbackReply;
 using platform::Color;

@@ -12,6 +12,8 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "tests/bugreporter/QuorvelScreenFixture.h"
+#include "tests/support/TempDirectory.h"
+#include "tests/support/TestVideo.h"
 
 using platform::Color;
 using platform::Rect;
@@ -131,18 +133,42 @@ TEST_F(QuorvelFeedbackViewControllerTest, ValidationMessagesInTheirOrder) {
     EXPECT_FALSE(details->activityIndicatorView->isAnimating());
 }
 
-TEST_F(QuorvelFeedbackViewControllerTest, AVideoTakesOverAfterSevenTenthsOfASecond) {
+TEST_F(QuorvelFeedbackViewControllerTest, AVideoTakesOverAfterSevenTenthsOfASecondWithItsFrameAtOneSecond) {
+    lumaro::testing::TempDirectory folder;
+    const auto video = folder.path() / "recording.mp4";
+    ASSERT_TRUE(lumaro::testing::TestVideo {}.write(video));
+    struct Case {
+        const char* what;
+        std::filesystem::path file;
+        bool frame;
+    };
+    const Case cases[] = { { "a video", video, true },
+                           { "a missing file", folder.path() / "none.mov", false } };
     showRoot();
-    const auto image = filledImage({ 10, 10 }, Color::redColor());
-    auto details = presentDetails(image, platform::URL::fileURL("/tmp/none.mov"));
-    details->descriptionTextView->setText("Freezes");
-    EXPECT_EQ(details->bugImage->image(), image);
-    EXPECT_TRUE(details->playVideoButton->isHidden());
-    settle(0.3);
-    EXPECT_FALSE(details->screenShotImage);
-    EXPECT_FALSE(details->playVideoButton->isHidden());
-    // No frame could be read from the file: the preview stays empty and sending stops there.
-    EXPECT_EQ(details->validationMessage(), "Please attach feedback image.");
+    for (const auto& c : cases) {
+        const auto image = filledImage({ 10, 10 }, Color::redColor());
+        auto details = presentDetails(image, platform::URL::fileURL(c.file));
+        details->descriptionTextView->setText("Freezes");
+        // Within 0.7 seconds the image still shows, and sending would stop at the missing frame.
+        EXPECT_EQ(details->bugImage->image(), image) << c.what;
+        EXPECT_TRUE(details->playVideoButton->isHidden()) << c.what;
+        settle(0.3);
+        EXPECT_FALSE(details->screenShotImage) << c.what;
+        EXPECT_FALSE(details->playVideoButton->isHidden()) << c.what;
+        auto frame = details->bugImage->image();
+        if (c.frame) {
+            ASSERT_TRUE(frame) << c.what;
+            EXPECT_EQ(frame->pixelWidth(), 64);
+            EXPECT_TRUE(lumaro::testing::closeColors(frame->pixelColor(10, 24),
+                                                     lumaro::testing::TestVideo::frameColor(10)));
+            EXPECT_EQ(details->validationMessage(), std::nullopt) << c.what;
+        } else {
+            EXPECT_FALSE(frame) << c.what;
+            EXPECT_EQ(details->validationMessage(), "Please attach feedback image.") << c.what;
+        }
+        root->dismiss(false);
+        settle();
+    }
 }
 
 TEST_F(QuorvelFeedbackViewControllerTest, BackPopsAPushedScreenAndDismissesAPresentedOne) {
