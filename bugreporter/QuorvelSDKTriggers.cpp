@@ -1,8 +1,8 @@
 // The facade's report triggers that it owns itself: the screenshot observer and the host's call.
 
+#include "bugreporter/QuorvelReportTriggers.h"
 #include "bugreporter/QuorvelSDK.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
 
 namespace quorvel {
 
@@ -16,12 +16,11 @@ void QuorvelSDK::triggerBugReporting() {
 
 std::shared_ptr<platform::Image> QuorvelSDK::captureScreen() {
     platform::assertMainThread();
-    return platform::Application::shared().snapshotScreen();
+    return QuorvelReportTriggers::captureScreen();
 }
 
-void QuorvelSDK::presentAnnotateScreen(const std::shared_ptr<platform::Image>& /*screenshot*/) {
-    // The annotate screen arrives with the report screens; until then a trigger only takes the
-    // snapshot.
+void QuorvelSDK::presentAnnotateScreen(const std::shared_ptr<platform::Image>& screenshot) {
+    QuorvelReportTriggers::presentAnnotateScreen(screenshot);
 }
 
 }  // namespace quorvel

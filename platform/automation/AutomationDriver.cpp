@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/OutletNames.h"
@@ -132,6 +133,30 @@ std::shared_ptr<View> AutomationDriver::findByOutlet(std::string_view name) cons
                     return shown;
                 }
             }
+        }
+        return nullptr;
+    });
+}
+
+std::shared_ptr<View> AutomationDriver::findByImage(std::string_view name) const {
+    auto isNamed = [name](const std::shared_ptr<Image>& image) {
+        if (!image || image->fileName().empty()) {
+            return false;
+        }
+        const std::filesystem::path file(image->fileName());
+        std::string stem = file.stem().string();
+        if (stem.size() > 3 && stem[stem.size() - 3] == '@' && stem.back() == 'x') {
+            stem.resize(stem.size() - 3);  // "quit@2x.png" is the resource "quit"
+        }
+        return file.string() == name || stem == name || stem + file.extension().string() == name;
+    };
+    return findFrontToBack([&](const std::shared_ptr<View>& view) -> std::shared_ptr<View> {
+        if (auto* button = dynamic_cast<Button*>(view.get())) {
+            return isNamed(button->currentImage()) ? view : nullptr;
+        }
+        auto* imageView = dynamic_cast<ImageView*>(view.get());
+        if (imageView && !dynamic_cast<Button*>(view->superview().get()) && isNamed(imageView->image())) {
+            return view;
         }
         return nullptr;
     });

@@ -32,6 +32,9 @@ public:
     // an outlet of that name.
     std::shared_ptr<View> findByOutlet(std::string_view name) const;
 
+    // A button whose current image, or an image view (not a button's) whose image, was read from the
+    // file `name`, given with or without its extension ("quit.png" or "quit"); bar items included.
+    std::shared_ptr<View> findByImage(std::string_view name) const;
     // The text a view shows (see findByText), if it is a view that shows text.
     static std::optional<std::string> textOf(const View& view);
     // Whether `view` shows: it and its superviews are neither hidden nor transparent (alpha 0.01 or

@@ -10,6 +10,9 @@ namespace platform {
 
 namespace {
 
+constexpr const char* kTapUsage =
+    "expected tap tag:N, tap text:\"...\", tap outlet:NAME, tap image:NAME or tap point:X,Y";
+
 using Token = InterfaceParser::Token;
 using Kind = ScriptStep::Kind;
 
@@ -73,7 +76,7 @@ std::string readStep(const std::string& word, const std::vector<Token>& args, Sc
     if (word == "tap") {
         step.kind = Kind::tap;
         if (args.size() != 1 || !args[0].hasValue) {
-            return "expected tap tag:N, tap text:\"...\", tap outlet:NAME or tap point:X,Y";
+            return kTapUsage;
         }
         const auto& a = args[0];
         if (a.key == "tag") {
@@ -89,6 +92,9 @@ std::string readStep(const std::string& word, const std::vector<Token>& args, Sc
         } else if (a.key == "outlet" && !a.value.empty()) {
             step.target = ScriptStep::Target::outlet;
             step.text = a.value;
+        } else if (a.key == "image" && !a.value.empty()) {
+            step.target = ScriptStep::Target::image;
+            step.text = a.value;
         } else if (a.key == "point") {
             auto point = InterfaceValues::point(a.value);
             if (!point) {
@@ -97,7 +103,7 @@ std::string readStep(const std::string& word, const std::vector<Token>& args, Sc
             step.target = ScriptStep::Target::point;
             step.points = { *point };
         } else {
-            return "expected tap tag:N, tap text:\"...\", tap outlet:NAME or tap point:X,Y";
+            return kTapUsage;
         }
         return {};
     }

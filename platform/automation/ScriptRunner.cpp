@@ -66,6 +66,9 @@ std::optional<std::string> ScriptRunner::runStep(const ScriptStep& step) {
                 case Target::outlet:
                     view = m_driver.findByOutlet(step.text);
                     break;
+                case Target::image:
+                    view = m_driver.findByImage(step.text);
+                    break;
                 case Target::point:
                     break;
             }

@@ -24,7 +24,7 @@ struct ScriptStep {
         expectNot
     };
     // What a tap aims at.
-    enum class Target { tag, text, outlet, point };
+    enum class Target { tag, text, outlet, image, point };
 
     Kind kind { Kind::idle };
     int line { 0 };
@@ -33,7 +33,8 @@ struct ScriptStep {
 
     Target target { Target::point };
     int tag { 0 };
-    // tap text:, expect, expect-not and type: the text; tap outlet: the name; snap: the file name.
+    // tap text:, expect, expect-not and type: the text; tap outlet: the name; tap image: the image
+    // resource's file name; snap: the file name.
     std::string text;
     // tap point: the point; drag: every point.
     std::vector<Point> points;

@@ -207,7 +207,11 @@ std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path) {
     if (!bytes) {
         return nullptr;
     }
-    return fromData(*bytes, scaleFromFileName(path.filename().string()));
+    auto image = fromData(*bytes, scaleFromFileName(path.filename().string()));
+    if (image) {
+        image->m_fileName = path.filename().string();
+    }
+    return image;
 }
 
 std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, Float scale) {
@@ -261,6 +265,7 @@ std::shared_ptr<Image> Image::named(std::string_view name,
         if (!image) {
             continue;  // an undecodable variant does not hide a good one
         }
+        image->m_fileName = std::filesystem::path(file).filename().string();
         std::lock_guard lock(cache.mutex);
         return cache.images.try_emplace(key, image).first->second;
     }

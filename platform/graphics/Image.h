@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -72,6 +73,9 @@ public:
     cairo_surface_t* surfaceScaledTo(int width, int height) const;
     // Whether every pixel is fully opaque (worked out once).
     bool isOpaque() const;
+    // The name of the file the image was read from ("quit.png", "Card0@2x.png"); empty for an image
+    // made from bytes or drawn. Scripts find the views that show a resource by it.
+    const std::string& fileName() const { return m_fileName; }
 
 private:
     friend class ImageContext;  // hands its finished bitmap over without a copy
@@ -82,6 +86,7 @@ private:
     mutable cairo_surface_t* m_scaled { nullptr };  // owned, like m_surface; the last resampled size
     mutable std::once_flag m_opaqueOnce;
     mutable bool m_opaque { false };
+    std::string m_fileName;
     int m_pixelWidth { 0 };
     int m_pixelHeight { 0 };
     Float m_scale { 1 };

@@ -109,8 +109,12 @@ Rect NavigationController::contentFrame(bool hidden) const {
     if (hidden) {
         return bounds;
     }
-    Float top = barFrame(false).maxY();
-    return { 0, top, bounds.width(), std::max<Float>(0, bounds.height() - top) };
+    auto top = topViewController();
+    if (top && top->extendsUnderTranslucentBar() && m_navigationBar->isTranslucent()) {
+        return bounds;  // the bar lies over the top of the view
+    }
+    Float barBottom = barFrame(false).maxY();
+    return { 0, barBottom, bounds.width(), std::max<Float>(0, bounds.height() - barBottom) };
 }
 
 void NavigationController::layoutBarAndContent() {
@@ -350,6 +354,9 @@ void NavigationController::changeStack(std::vector<std::shared_ptr<ViewControlle
         if (newTop) {
             newTop->beginAppearanceTransition(true, animated);
         }
+    }
+    if (!m_barAnimating) {
+        m_contentView->setFrame(contentFrame(m_navigationBarHidden));  // the new top may reach under the bar
     }
     Rect bounds = m_contentView->bounds();
     auto oldView = oldTop ? oldTop->viewIfLoaded() : nullptr;

@@ -15,8 +15,9 @@ class NavigationBar;
 //
 // Its view holds the bar at the top, below the safe area's top inset (the status bar), 44 points
 // high, and below it the content view that shows the top view controller's view; with the bar hidden
-// the content view fills the whole view. The stacked view controllers are its children; only the top
-// one follows the navigation controller's appearance.
+// the content view fills the whole view, as it does under a translucent bar when the top view
+// controller extends under it (ViewController::extendsUnderTranslucentBar). The stacked view controllers are
+// its children; only the top one follows the navigation controller's appearance.
 //
 // Push and pop slide (pushDuration seconds, on the run loop's clock): a pushed view comes in from the
 // right, a popped one leaves to the right. While the navigation controller is on screen they call,

@@ -6,6 +6,7 @@
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/PangoSupport.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextEditing.h"
 #include "platform/ui/TextViewDelegate.h"
 #include "platform/ui/Touch.h"
@@ -156,6 +157,14 @@ void TextView::layoutSubviews() {
 }
 
 // ---- Editing
+
+bool TextView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
+    if (m_editable && dynamic_cast<TapGestureRecognizer*>(&recognizer) != nullptr &&
+        recognizer.view().get() != this) {
+        return false;
+    }
+    return ScrollView::gestureRecognizerShouldBegin(recognizer);
+}
 
 bool TextView::canBecomeFirstResponder() {
     return m_editable;

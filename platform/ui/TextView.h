@@ -66,6 +66,8 @@ public:
     void touchesBegan(const TouchSet& touches, const Event& event) override;
     void touchesEnded(const TouchSet& touches, const Event& event) override;
     void touchesCancelled(const TouchSet& touches, const Event& event) override;
+    // A tap on an editable text view is the text view's: the tap recognizers around it stand back.
+    bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
     Size sizeThatFits(Size size) const override;
     void layoutSubviews() override;
     void draw(GraphicsContext& context, const Rect& dirtyRect) override;

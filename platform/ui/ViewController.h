@@ -167,6 +167,12 @@ public:
 
     static constexpr TimeInterval transitionDuration = 0.3;
 
+    // Whether, on top of a navigation controller whose bar is shown and translucent, the view reaches
+    // under the bar to the top of the navigation controller's view (the bar is drawn over it). Off by
+    // default: the view starts below the bar.
+    bool extendsUnderTranslucentBar() const { return m_extendsUnderTranslucentBar; }
+    void setExtendsUnderTranslucentBar(bool extends) { m_extendsUnderTranslucentBar = extends; }
+
     // ---- Platform queries.
     virtual bool shouldAutorotate() const;
     virtual StatusBarStyle preferredStatusBarStyle() const;
@@ -223,6 +229,7 @@ private:
     std::shared_ptr<PresentationController> m_presentationController;
     ModalPresentationStyle m_modalPresentationStyle { ModalPresentationStyle::automatic };
     bool m_definesPresentationContext { false };
+    bool m_extendsUnderTranslucentBar { false };
     bool m_providesPresentationContextTransitionStyle { false };
     bool m_beingPresented { false };
     bool m_beingDismissed { false };

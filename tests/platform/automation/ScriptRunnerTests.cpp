@@ -7,6 +7,8 @@
 #include "platform/automation/ScriptRunner.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Nib.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/NibTestClasses.h"
@@ -97,7 +99,8 @@ TEST(ScriptRunner, MalformedLinesAreNamed) {
         int line;
         const char* message;
     } cases[] = {
-        { "tap\n", 1, "expected tap tag:N, tap text:\"...\", tap outlet:NAME or tap point:X,Y" },
+        { "tap\n", 1,
+          "expected tap tag:N, tap text:\"...\", tap outlet:NAME, tap image:NAME or tap point:X,Y" },
         { "idle\ntap tag:x\n", 2, "expected a whole number after tag:" },
         { "tap point:1\n", 1, "expected point:X,Y" },
         { "type Ann\n", 1, "expected type \"text\"" },
@@ -133,4 +136,44 @@ TEST(ScriptRunner, RunScriptAnswersTheExitStatusAndLogsTheFailure) {
     EXPECT_EQ(platform::runScript(write("broken.txt", "idle\nfly away\n"), folder.path()), 2);
     EXPECT_NE(capture.logMessages().find("broken.txt:2: unknown step 'fly'"), std::string::npos);
     EXPECT_EQ(platform::runScript(folder / "missing.txt", folder.path()), 2);
+}
+
+// Buttons that carry only an image are reached by the name of the file the image came from.
+TEST(ScriptRunner, TapsTheFrontMostViewShowingANamedImage) {
+    lumaro::testing::TempDirectory folder;
+    auto context = platform::ImageContext::begin({ 4, 4 }, false, 1);
+    context->context().fillRect({ 0, 0, 4, 4 }, platform::Color::redColor());
+    const auto png = platform::ImageContext::finish(std::move(context))->pngData().value();
+    for (const char* name : { "quit.png", "star@2x.png" }) {
+        std::ofstream(folder.path() / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+
+    auto window = platform::Window::create();
+    window->makeKeyAndVisible();
+    std::vector<std::string> taps;
+    auto addButton = [&](const char* file, platform::Rect frame, std::string id) {
+        auto button = platform::Button::create(platform::ButtonType::custom, frame);
+        button->setImage(platform::Image::fromFile(folder.path() / file));
+        button->addAction(platform::ControlEvent::touchUpInside,
+                          [&taps, id](platform::Control&) { taps.push_back(id); });
+        window->addSubview(button);
+        return button;
+    };
+    addButton("quit.png", { 10, 100, 40, 40 }, "quit behind");
+    addButton("quit.png", { 20, 110, 40, 40 }, "quit");
+    addButton("star@2x.png", { 100, 100, 40, 40 }, "star");
+    auto drawn = platform::Button::create(platform::ButtonType::custom, { 200, 100, 40, 40 });
+    drawn->setImage(platform::Image::fromFile(folder.path() / "quit.png")->scaledTo({ 4, 4 }));  // no file
+    window->addSubview(drawn);
+
+    auto outcome = play(
+        "tap image:quit.png\n"
+        "tap image:quit\n"
+        "tap image:star\n"
+        "tap image:star@2x.png\n"
+        "tap image:missing\n");
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.message;
+    EXPECT_EQ(taps, (std::vector<std::string> { "quit", "quit", "star", "star" }));
+    EXPECT_FALSE(Script::parse("tap image:\n", "s.txt"));
 }

@@ -220,3 +220,25 @@ TEST_F(NavigationTest, PresentedNavigationControllerBringsItsTopViewControllerOn
     EXPECT_TRUE(details->isAppeared());
     EXPECT_FALSE(menu->isAppeared());
 }
+
+TEST_F(NavigationTest, AViewThatExtendsUnderATranslucentBarStartsAtTheTop) {
+    const Rect below = menu->view()->frame();
+    EXPECT_GT(below.origin.y + navigation->contentView()->frame().origin.y, 0);
+    struct Case {
+        bool extends;
+        bool translucent;
+        bool fromTop;
+    };
+    const Case cases[] = { { true, true, true }, { true, false, false }, { false, true, false } };
+    for (const auto& c : cases) {
+        auto next = screen("next");
+        next->setExtendsUnderTranslucentBar(c.extends);
+        navigation->navigationBar()->setTranslucent(c.translucent);
+        navigation->pushViewController(next, false);
+        advance(1);
+        const Float top = navigation->contentView()->frame().origin.y + next->view()->frame().origin.y;
+        EXPECT_EQ(top == 0, c.fromTop) << c.extends << c.translucent;
+        navigation->popViewControllerAnimated(false);
+        advance(1);
+    }
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+// The stage of the report screens' tests: a clean framework store, a device profile, and an active
+// application whose key window shows a plain root view controller; time moves on the virtual clock.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/automation/AutomationDriver.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "tests/bugreporter/service/QuorvelTestFixture.h"
+
+namespace quorvel_test {
+
+class QuorvelScreenFixture : public QuorvelTestFixture {
+protected:
+    void SetUp() override {
+        QuorvelTestFixture::SetUp();
+        useProfile("iphone");
+    }
+
+    void TearDown() override {
+        if (root) {
+            root->dismiss(false);
+        }
+        settle(5);
+        if (window) {
+            window->setHidden(true);
+        }
+        window.reset();
+        root.reset();
+        if (platform::Application::shared().applicationState() == platform::ApplicationState::active) {
+            platform::Application::shared().resignActive();
+        }
+        settle(1);
+        QuorvelTestFixture::TearDown();
+    }
+
+    // The named profile, with its screen's scale as the default image scale.
+    static void useProfile(const std::string& name) {
+        platform::DeviceProfile::setCurrent(*platform::DeviceProfile::named(name));
+        platform::ImageContext::setDefaultScale(platform::DeviceProfile::current().screen.scale);
+    }
+
+    // A shown key window with a plain root view controller, the application active.
+    void showRoot() {
+        root = platform::ViewController::create();
+        window = platform::Window::create();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        if (platform::Application::shared().applicationState() != platform::ApplicationState::active) {
+            platform::Application::shared().becomeActive();
+        }
+        settle();
+    }
+
+    static void settle(double seconds = 1) { platform::RunLoop::main().advance(seconds); }
+
+    // What the root presents, as a navigation controller.
+    std::shared_ptr<platform::NavigationController> presentedNavigation() const {
+        return std::dynamic_pointer_cast<platform::NavigationController>(root->presentedViewController());
+    }
+
+    // The alert shown over `presenter`, if any.
+    static std::shared_ptr<platform::AlertController> alertOver(const platform::ViewController& presenter) {
+        return std::dynamic_pointer_cast<platform::AlertController>(presenter.presentedViewController());
+    }
+
+    // A filled image of `size` points at `scale`.
+    static std::shared_ptr<platform::Image> filledImage(platform::Size size,
+                                                        platform::Color colour,
+                                                        double scale = 1) {
+        auto context = platform::ImageContext::begin(size, false, scale);
+        context->context().fillRect({ 0, 0, size.width, size.height }, colour);
+        return platform::ImageContext::finish(std::move(context));
+    }
+
+    std::shared_ptr<platform::ViewController> root;
+    std::shared_ptr<platform::Window> window;
+    platform::AutomationDriver driver;
+};
+
+}  // namespace quorvel_test
