@@ -104,8 +104,11 @@ struct DeviceProfile {
 
     struct PhotoLibrary {
         PhotoAuthorizationStatus authorization { PhotoAuthorizationStatus::NotDetermined };
-        // What successive authorization requests answer, in order; the last one repeats.
+        // What successive authorization requests answer, in order (the last one repeats), when no
+        // window of the application is on screen to ask in.
         std::vector<PhotoAuthorizationStatus> requestAnswers { PhotoAuthorizationStatus::Authorized };
+        // The device's photo-library folder; none: the platform's default (see PhotoLibrary).
+        std::optional<std::string> folder;
         bool operator==(const PhotoLibrary&) const = default;
     };
 

@@ -349,7 +349,10 @@ bool readLocation(Reader& r, const Json& v, DeviceProfile::Location& location) {
 }
 
 bool readPhotoLibrary(Reader& r, const Json& v, DeviceProfile::PhotoLibrary& library) {
-    if (!r.object(v, "photoLibrary", { "authorization", "requestAnswers" })) {
+    if (!r.object(v, "photoLibrary", { "authorization", "requestAnswers", "folder" })) {
+        return false;
+    }
+    if (v.contains("folder") && !r.optionalText(v["folder"], "photoLibrary.folder", library.folder)) {
         return false;
     }
     if (v.contains("authorization") &&
