@@ -135,7 +135,8 @@ public:
     // updates started.
     void fetchLocationDetails(LocationCompletion completion);
     static bool isLocationAuthorized(const platform::LocationManager& manager);
-    void reverseGeocode(std::shared_ptr<platform::LocationManager> manager, LocationCompletion completion);
+    void reverseGeocode(const std::shared_ptr<platform::LocationManager>& manager,
+                        LocationCompletion completion);
     void startSessionWithLocation(const std::optional<QuorvelLocationDetails>& details);
     void endCurrentSession();
 

@@ -77,7 +77,7 @@ bool QuorvelSDK::isLocationAuthorized(const platform::LocationManager& manager) 
            status == platform::LocationAuthorizationStatus::AuthorizedWhenInUse;
 }
 
-void QuorvelSDK::reverseGeocode(std::shared_ptr<platform::LocationManager> manager,
+void QuorvelSDK::reverseGeocode(const std::shared_ptr<platform::LocationManager>& manager,
                                 LocationCompletion completion) {
     auto geocoder = platform::Geocoder::create();
     const auto location = manager->location().value_or(platform::Location {});

@@ -147,8 +147,9 @@ void QuorvelSDK::addLifecycleObservers() {
         { App::willTerminateNotification, &QuorvelSDK::applicationWillTerminate },
     };
     auto& center = platform::NotificationCenter::defaultCenter();
-    for (const auto& [name, handler] : observers) {
-        center.addObserver(shared_from_this(), name, nullptr,
+    for (const auto& observer : observers) {
+        const Handler handler = observer.second;
+        center.addObserver(shared_from_this(), observer.first, nullptr,
                            [handler](QuorvelSDK& sdk, const platform::Notification&) { (sdk.*handler)(); });
     }
 }

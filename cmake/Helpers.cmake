@@ -10,7 +10,8 @@ function(lumaro_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/TestMain.cpp)
   target_link_libraries(${name} PRIVATE lumaro_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
-  set_target_properties(${name} PROPERTIES BUILD_RPATH "${LUMARO_FRAMEWORKS_DIR}")
+  # Exported symbols name the test functions in call stacks.
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "${LUMARO_FRAMEWORKS_DIR}" ENABLE_EXPORTS ON)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 120)
 endfunction()

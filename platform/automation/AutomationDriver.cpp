@@ -4,7 +4,9 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/foundation/UncaughtException.h"
 #include "platform/graphics/Image.h"
+#include "platform/net/URLSession.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
@@ -364,6 +366,26 @@ void AutomationDriver::wait(TimeInterval seconds) {
 }
 
 void AutomationDriver::runUntilIdle() {
+    RunLoop::main().runUntilIdle();
+}
+
+bool AutomationDriver::settle(TimeInterval seconds) {
+    assertMainThread();
+    // Quiet at two looks in a row (a few milliseconds apart): a reply handed from a network thread to
+    // the main queue is seen between them.
+    constexpr int kQuietLooks = 2;
+    int quiet = 0;
+    return RunLoop::main().runUntil(
+        [&quiet] {
+            quiet = URLSession::requestsInFlight() == 0 ? quiet + 1 : 0;
+            return quiet >= kQuietLooks;
+        },
+        std::chrono::milliseconds(static_cast<long long>(std::max(0.0, seconds) * 1000)));
+}
+
+void AutomationDriver::raise(const std::string& name, const std::string& reason) {
+    assertMainThread();
+    RunLoop::main().post([name, reason] { throw Exception(name, reason); });
     RunLoop::main().runUntilIdle();
 }
 

@@ -71,6 +71,13 @@ public:
     void wait(TimeInterval seconds);
     // Runs what is due now until nothing is left.
     void runUntilIdle();
+    // Lets real time pass, up to `seconds`, until no network request is in flight and nothing is due
+    // on the main run loop (delayed calls that fall due later on a virtual clock do not count); answers
+    // whether that happened. So a script on the virtual clock can wait for a real peer.
+    bool settle(TimeInterval seconds);
+    // Raises an uncaught exception with this name and reason on the main run loop, as a bug in the
+    // application would: the process ends.
+    void raise(const std::string& name, const std::string& reason);
     // Saves the screen (every window, drawn as the snapshot draws them) as a PNG at the screen's size
     // in pixels, making the folder if needed; a message when it could not.
     std::optional<std::string> saveScreen(const std::filesystem::path& file) const;

@@ -127,14 +127,24 @@ std::string readStep(const std::string& word, const std::vector<Token>& args, Sc
         }
         return step.points.size() >= 2 ? std::string() : "a drag needs two points at least";
     }
-    if (word == "wait") {
-        step.kind = Kind::wait;
+    if (word == "wait" || word == "settle") {
+        step.kind = word == "wait" ? Kind::wait : Kind::settle;
         auto seconds =
             args.size() == 1 && !args[0].hasValue ? InterfaceValues::number(args[0].key) : std::nullopt;
         if (!seconds || *seconds < 0) {
-            return "expected wait SECONDS (0 or more)";
+            return "expected " + word + " SECONDS (0 or more)";
         }
         step.seconds = *seconds;
+        return {};
+    }
+    if (word == "raise") {
+        step.kind = Kind::raise;
+        if (args.size() != 2 || args[0].hasValue || args[0].quoted || args[0].key.empty() ||
+            !args[1].quoted || !args[1].key.empty()) {
+            return "expected raise NAME \"REASON\"";
+        }
+        step.text = args[0].key;
+        step.reason = args[1].value;
         return {};
     }
     if (word == "snap") {

@@ -99,6 +99,16 @@ std::optional<std::string> ScriptRunner::runStep(const ScriptStep& step) {
         case Kind::idle:
             m_driver.runUntilIdle();
             return std::nullopt;
+        case Kind::settle:
+            // Up to the limit, not a promise: a peer that is still busy then is logged, not a failure.
+            if (!m_driver.settle(step.seconds)) {
+                log::line("script: line " + std::to_string(step.line) + ": requests still in flight after " +
+                          step.source);
+            }
+            return std::nullopt;
+        case Kind::raise:
+            m_driver.raise(step.text, step.reason);
+            return std::nullopt;
         case Kind::snap: {
             std::string name = step.text;
             if (!name.ends_with(".png")) {

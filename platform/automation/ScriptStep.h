@@ -21,7 +21,9 @@ struct ScriptStep {
         idle,
         snap,
         expect,
-        expectNot
+        expectNot,
+        raise,
+        settle
     };
     // What a tap aims at.
     enum class Target { tag, text, outlet, image, point };
@@ -38,7 +40,9 @@ struct ScriptStep {
     std::string text;
     // tap point: the point; drag: every point.
     std::vector<Point> points;
-    // wait: the seconds.
+    // raise: the exception's name (in `text`) and reason.
+    std::string reason;
+    // wait and settle: the seconds.
     double seconds { 0 };
 };
 

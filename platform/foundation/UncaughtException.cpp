@@ -1,7 +1,11 @@
 #include "platform/foundation/UncaughtException.h"
 
 #include <cxxabi.h>
+#include <dlfcn.h>
 #include <execinfo.h>
+
+#include <cinttypes>
+#include <cstdio>
 
 #include <atomic>
 #include <chrono>
@@ -28,17 +32,47 @@ UncaughtExceptionHandler& handlerSlot() {
     return handler;
 }
 
+std::string demangled(const char* name);
+
+// One frame as the call stack lists it: its number, the file of the module it lies in, its address,
+// and the function's demangled name with the offset into it ("3   libQuorvel.so   0x00007f...
+// quorvel::QuorvelSDK::initiateWithKey(...) + 52"); the address again when the module does not name
+// the function (a local function of an executable).
+std::string describeFrame(int index, void* address) {
+    Dl_info info {};
+    const bool found = dladdr(address, &info) != 0;
+    std::string module = found && info.dli_fname ? info.dli_fname : "???";
+    if (auto slash = module.rfind('/'); slash != std::string::npos) {
+        module.erase(0, slash + 1);
+    }
+    char addressText[32];
+    std::snprintf(addressText, sizeof addressText, "0x%016" PRIxPTR,
+                  reinterpret_cast<std::uintptr_t>(address));
+    std::string symbol;
+    if (found && info.dli_sname && info.dli_saddr) {
+        const auto offset =
+            reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_saddr);
+        symbol = demangled(info.dli_sname) + " + " + std::to_string(offset);
+    } else if (found && info.dli_fbase) {
+        const auto offset =
+            reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+        symbol = module + " + " + std::to_string(offset);
+    } else {
+        symbol = addressText;
+    }
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%-4d", index);
+    return std::string(prefix) + module + "   " + addressText + " " + symbol;
+}
+
 std::vector<std::string> captureCallStack() {
     void* frames[128];
-    int count = backtrace(frames, 128);
-    std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(frames, count), &std::free);
+    const int count = backtrace(frames, 128);
     std::vector<std::string> lines;
-    if (!symbols) {
-        return lines;
-    }
     // Skip this function and the Exception constructor.
-    for (int i = 2; i < count; ++i) {
-        lines.emplace_back(symbols.get()[i]);
+    constexpr int kSkipped = 2;
+    for (int i = kSkipped; i < count; ++i) {
+        lines.push_back(describeFrame(i - kSkipped, frames[i]));
     }
     return lines;
 }

@@ -9,7 +9,8 @@
 namespace platform {
 
 // The platform's exception: a name, a reason and the call stack's symbols, captured where it was
-// made. The only exception type the platform throws on purpose.
+// made, innermost frame first, each symbolized: its number, module, address, and the demangled
+// function with the offset into it. The only exception type the platform throws on purpose.
 class Exception : public std::exception {
 public:
     Exception(std::string name, std::string reason);

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "platform/host/HostWindow.h"
 #include "platform/host/URLOpener.h"
 #include "platform/media/AudioMixer.h"
+#include "platform/net/URLSession.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
@@ -41,6 +43,9 @@ std::function<void()>& quitAction() {
 // Whether a mode that quits on an interrupt runs, and whether one interrupt was handed on already.
 std::atomic<bool> quitsOnInterrupt { false };
 std::atomic<bool> interrupted { false };
+
+// How long an ending application waits for its requests in flight.
+constexpr std::chrono::seconds kEndingGrace { 3 };
 
 void setQuitAction(std::function<void()> action) {
     quitsOnInterrupt = static_cast<bool>(action);
@@ -180,6 +185,9 @@ int applicationMain(int argc,
     } else {
         status = runHeadless(arguments, events);
     }
+    // A request the application made while it ended (a session's end) gets a few seconds to finish,
+    // so that it reaches its peer and the process never ends under a network thread still at work.
+    loop.runUntil([] { return URLSession::requestsInFlight() == 0; }, kEndingGrace);
     UserDefaults::standard()->synchronize();
     return status;
 }

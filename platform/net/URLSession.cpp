@@ -1,5 +1,7 @@
 #include "platform/net/URLSession.h"
 
+#include <atomic>
+
 #include "platform/net/SessionEngine.h"
 #include "platform/net/TrustStore.h"
 #include "platform/net/URLError.h"
@@ -17,7 +19,16 @@ std::shared_ptr<OperationQueue> queueOrSerial(std::shared_ptr<OperationQueue> qu
     return serial;
 }
 
+std::atomic<std::size_t>& requestsInFlightCount() {
+    static std::atomic<std::size_t> count { 0 };
+    return count;
+}
+
 }  // namespace
+
+std::size_t URLSession::requestsInFlight() {
+    return requestsInFlightCount().load();
+}
 
 URLSession::URLSession(Private,
                        URLSessionConfiguration configuration,
@@ -62,6 +73,7 @@ void URLSession::start(const std::shared_ptr<URLSessionDataTask>& task) {
         std::lock_guard lock(m_mutex);
         if (!m_invalidated) {
             ++m_runningTasks;
+            ++requestsInFlightCount();
             counted = true;
         }
     }
@@ -87,9 +99,15 @@ void URLSession::deliver(URLSessionDataTask::CompletionHandler completion,
                          bool counted) {
     if (completion) {
         m_delegateQueue->addOperation([completion = std::move(completion), data = std::move(data),
-                                       response = std::move(response), error = std::move(error)]() mutable {
+                                       response = std::move(response), error = std::move(error),
+                                       counted]() mutable {
             completion(std::move(data), std::move(response), std::move(error));
+            if (counted) {
+                --requestsInFlightCount();
+            }
         });
+    } else if (counted) {
+        --requestsInFlightCount();
     }
     if (counted) {
         std::lock_guard lock(m_mutex);

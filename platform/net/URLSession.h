@@ -63,6 +63,10 @@ public:
     URLSession(const URLSession&) = delete;
     URLSession& operator=(const URLSession&) = delete;
 
+    // Requests of every session of the process that have started and whose completion has not yet
+    // returned (on its delegate queue). Safe from any thread.
+    static std::size_t requestsInFlight();
+
 private:
     friend class URLSessionDataTask;
     friend class SessionEngine;

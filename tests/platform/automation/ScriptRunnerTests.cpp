@@ -64,6 +64,7 @@ TEST(ScriptRunner, PlaysEveryStepAndSnapsTheScreenAtItsPixelSize) {
         "background\n"
         "foreground\n"
         "wait 0.5\n"
+        "settle 1\n"
         "idle\n"
         "snap menu\n",
         shots.path() / "shots");
@@ -106,6 +107,9 @@ TEST(ScriptRunner, MalformedLinesAreNamed) {
         { "type Ann\n", 1, "expected type \"text\"" },
         { "drag 1,2\n", 1, "a drag needs two points at least" },
         { "wait -1\n", 1, "expected wait SECONDS (0 or more)" },
+        { "settle\n", 1, "expected settle SECONDS (0 or more)" },
+        { "raise NSRangeException\n", 1, "expected raise NAME \"REASON\"" },
+        { "raise \"NSRangeException\" \"bad\"\n", 1, "expected raise NAME \"REASON\"" },
         { "snap ../escape\n", 1, "expected snap NAME (letters, digits, '.', '_' and '-')" },
         { "expect \"Win!\"\n", 1, "expected expect text:\"...\"" },
         { "shake hard\n", 1, "'shake' takes nothing more" },
