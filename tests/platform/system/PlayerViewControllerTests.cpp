@@ -1,3 +1,5 @@
+#include "platform/automation/Script.h"
+#include "platform/automation/ScriptRunner.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/system/PlayerViewController.h"
 #include "tests/platform/system/MediaScreenStage.h"
@@ -41,6 +43,45 @@ TEST_F(MediaScreensTest, PlayerScreenOfABadFileShowsWhyAndCannotPlay) {
     EXPECT_TRUE(m_driver.tap(m_driver.findByText("Done")));
     RunLoop::main().advance(1);
     EXPECT_FALSE(m_root->presentedViewController());
+}
+
+TEST_F(MediaScreensTest, ScriptsDriveThePickerAndThePlayerScreen) {
+    fillLibrary();
+    auto picker = present({ std::string(type::image), std::string(type::movie) }, false);
+    auto screen = platform::PlayerViewController::create();
+    screen->setPlayer(platform::VideoPlayer::create(platform::URL::fileURL(m_folder / "Clip.mov")));
+    auto script = platform::Script::parse(R"(
+        expect text:"Library"
+        expect text:"0:02"
+        tap outlet:pickerAsset0
+        wait 1
+        expect-not text:"Library"
+    )",
+                                          "picker.script");
+    ASSERT_TRUE(script) << script.message;
+    platform::ScriptRunner runner;
+    auto outcome = runner.run(*script.script);
+    EXPECT_EQ(outcome.exitStatus, platform::ScriptRunner::kSucceeded) << outcome.message;
+    ASSERT_EQ(m_recorder->picked.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(m_recorder->picked[0].at(infoKey::mediaType)), type::image);
+
+    m_root->present(screen, true);
+    RunLoop::main().advance(1);
+    script = platform::Script::parse(R"(
+        tap text:"Play"
+        wait 1
+        expect text:"Pause"
+        expect text:"0:01 / 0:02"
+        tap outlet:playerPlayPause
+        expect text:"Play"
+        tap text:"Done"
+        wait 1
+        expect-not text:"Play"
+    )",
+                                     "player.script");
+    ASSERT_TRUE(script) << script.message;
+    outcome = runner.run(*script.script);
+    EXPECT_EQ(outcome.exitStatus, platform::ScriptRunner::kSucceeded) << outcome.message;
 }
 
 }  // namespace media_screens
