@@ -1,8 +1,10 @@
 #include "game/AppDelegate.h"
 
-#include "game/DealRandom.h"
+#include "bugreporter/QuorvelSDK.h"
 #include "game/DeviceIdiom.h"
 #include "game/GameClasses.h"
+#include "game/GameSettings.h"
+#include "game/GameViewController.h"
 #include "game/MenuViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -45,9 +47,6 @@ bool AppDelegate::didFinishLaunching(platform::Application&) {
         player->play();
     }
 
-    // A test-only, documented way to make the deal repeatable (see DealRandom.h).
-    DealRandom::seedFromEnvironment();
-
     auto menu =
         platform::NibViewController::create<MenuViewController>(isPad() ? "IpadMenuView" : "MenuView");
     if (!menu) {
@@ -67,8 +66,11 @@ bool AppDelegate::didFinishLaunching(platform::Application&) {
 }
 
 void AppDelegate::startBugReporter() {
-    // The reporting framework's three launch calls go here once its facade exists: start with the
-    // access key (GameSettings::accessKey()), simulator crashes off, first-start tutorial off.
+    // The game's whole use of the reporting framework: three calls on its shared facade, each
+    // fetched afresh. Nothing comes back.
+    quorvel::QuorvelSDK::sharedInstance()->initiateWithKey(GameSettings::accessKey());
+    quorvel::QuorvelSDK::sharedInstance()->allowBugCrashFromSimulator(false);
+    quorvel::QuorvelSDK::sharedInstance()->showTutorialScreenFirstTime(false);
 }
 
 void AppDelegate::applicationWillResignActive(platform::Application&) {}
@@ -77,6 +79,8 @@ void AppDelegate::applicationDidEnterBackground(platform::Application&) {
     if (s_player) {
         s_player->stop();
     }
+    // A looping win sound falls silent too; coming back plays only the music its setting asks for.
+    GameViewController::stopEffects();
 }
 
 void AppDelegate::applicationWillEnterForeground(platform::Application&) {

@@ -93,7 +93,10 @@ struct DeviceProfile {
         bool servicesEnabled { true };
         // The fix a location manager reports once updates started; none: no fix.
         std::optional<Coordinate> coordinate;
-        // What reverse geocoding answers: an error description, or else the placemarks (maybe none).
+        // Seconds from starting updates until the fix arrives (run-loop clock).
+        double fixDelay { 0.25 };
+        // Forced answers of reverse geocoding, in place of the gazetteer: an error description (as
+        // when the geocoder cannot be reached), or else these placemarks when any are given.
         std::optional<std::string> geocodeError;
         std::vector<Placemark> placemarks;
         bool operator==(const Location&) const = default;

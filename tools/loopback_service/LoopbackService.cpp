@@ -1,4 +1,4 @@
-#include "tests/support/LoopbackService.h"
+#include "tools/loopback_service/LoopbackService.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -20,9 +20,9 @@
 #include <map>
 #include <stdexcept>
 
-#include "tests/support/LoopbackHttpReader.h"
-#include "tests/support/LoopbackHttpText.h"
-#include "tests/support/LoopbackMultipartParser.h"
+#include "tools/loopback_service/LoopbackHttpReader.h"
+#include "tools/loopback_service/LoopbackHttpText.h"
+#include "tools/loopback_service/LoopbackMultipartParser.h"
 
 namespace lumaro::testing {
 

@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "tests/support/LoopbackReply.h"
-#include "tests/support/LoopbackRequest.h"
+#include "tools/loopback_service/LoopbackReply.h"
+#include "tools/loopback_service/LoopbackRequest.h"
 
 namespace lumaro::testing {
 

@@ -1,4 +1,4 @@
-#include "tests/support/TestCertificates.h"
+#include "tools/loopback_service/TestCertificates.h"
 
 #include <openssl/bn.h>
 #include <openssl/err.h>

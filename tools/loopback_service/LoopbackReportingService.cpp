@@ -1,4 +1,4 @@
-#include "tests/support/LoopbackReportingService.h"
+#include "tools/loopback_service/LoopbackReportingService.h"
 
 #include <nlohmann/json.hpp>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/support/LoopbackRequest.h"
+#include "tools/loopback_service/LoopbackRequest.h"
 
 namespace lumaro::testing {
 

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/LoopbackReply.h"
-#include "tests/support/LoopbackReportingService.h"
-#include "tests/support/LoopbackRequest.h"
+#include "tools/loopback_service/LoopbackReply.h"
+#include "tools/loopback_service/LoopbackReportingService.h"
+#include "tools/loopback_service/LoopbackRequest.h"
 
 typedef struct ssl_ctx_st SSL_CTX;
 

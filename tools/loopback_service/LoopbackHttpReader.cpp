@@ -1,9 +1,9 @@
-#include "tests/support/LoopbackHttpReader.h"
+#include "tools/loopback_service/LoopbackHttpReader.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "tests/support/LoopbackHttpText.h"
+#include "tools/loopback_service/LoopbackHttpText.h"
 
 namespace lumaro::testing {
 

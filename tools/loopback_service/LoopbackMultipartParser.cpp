@@ -1,10 +1,10 @@
-#include "tests/support/LoopbackMultipartParser.h"
+#include "tools/loopback_service/LoopbackMultipartParser.h"
 
 #include <algorithm>
 #include <cctype>
 #include <map>
 
-#include "tests/support/LoopbackHttpText.h"
+#include "tools/loopback_service/LoopbackHttpText.h"
 
 namespace lumaro::testing {
 

@@ -1,4 +1,4 @@
-#include "tests/support/LoopbackHttpText.h"
+#include "tools/loopback_service/LoopbackHttpText.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "tests/support/LoopbackRequest.h"
+#include "tools/loopback_service/LoopbackRequest.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/LoopbackRequest.h"
+#include "tools/loopback_service/LoopbackRequest.h"
 
 namespace lumaro::testing {
 
