@@ -23,8 +23,8 @@
 #include "platform/host/HostEvents.h"
 #include "platform/host/HostWindow.h"
 #include "platform/host/URLOpener.h"
-#include "platform/photos/PhotoLibrary.h"
 #include "platform/media/AudioMixer.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
 

@@ -4,8 +4,8 @@
 #include "game/MenuViewController.h"
 #include "game/PaginationNewViewController.h"
 #include "platform/automation/ScriptRunner.h"
-#include "platform/host/ActivityType.h"
-#include "platform/host/ActivityViewController.h"
+#include "platform/system/ActivityType.h"
+#include "platform/system/ActivityViewController.h"
 #include "platform/ui/PagerView.h"
 #include "platform/ui/PopoverPresentationController.h"
 

@@ -40,6 +40,7 @@ TEST(LaunchArguments, ParsesOptionsAndFallsBackOnTheEnvironment) {
         { { "--random-seed", "7" }, {}, { {}, {}, {}, false, {}, {}, 7U } },
         { { "--random-seed=4294967295" }, {}, { {}, {}, {}, false, {}, {}, 4294967295U } },
         { { "--random-seed", "007" }, {}, { {}, {}, {}, false, {}, {}, 7U } },
+        { { "--photo-library=/media/photos" }, {}, { {}, {}, {}, false, {}, {}, {}, "/media/photos" } },
     };
     for (const auto& c : cases) {
         auto result = LaunchArguments::parse(c.arguments, environment(c.environment));
