@@ -33,8 +33,8 @@ struct LaunchArguments {
     bool headless { false };
     std::optional<std::filesystem::path> script;
     std::optional<std::filesystem::path> screenshots;
-    std::optional<std::filesystem::path> photoLibrary;
     std::optional<std::uint32_t> randomSeed;
+    std::optional<std::filesystem::path> photoLibrary;
 
     bool operator==(const LaunchArguments&) const = default;
 

@@ -223,7 +223,7 @@ std::shared_ptr<Image> VideoDecoder::imageFromFrame(const AVFrame& frame) {
     int height = frame.height;
     s.scaler.reset(sws_getCachedContext(s.scaler.release(), width, height,
                                         static_cast<AVPixelFormat>(frame.format), width, height,
-                                        AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                        AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
     if (!s.scaler) {
         return nullptr;
     }

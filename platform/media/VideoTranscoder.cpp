@@ -284,7 +284,7 @@ bool Job::decodeVideo(const AVPacket* packet, MediaError& error) {
         m_lastVideoPts = pts;
         m_scaler.reset(sws_getCachedContext(m_scaler.release(), m_decoded->width, m_decoded->height,
                                             static_cast<AVPixelFormat>(m_decoded->format), m_scaled->width,
-                                            m_scaled->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                                            m_scaled->height, AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr,
                                             nullptr, nullptr));
         if (!m_scaler || av_frame_make_writable(m_scaled.get()) < 0) {
             return fail(error, MediaError::Code::EncodeFailed, "The pictures cannot be converted");

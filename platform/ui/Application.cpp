@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Renderer.h"
@@ -158,6 +161,17 @@ void Application::terminate() {
 
 void Application::userDidTakeScreenshot() {
     assertMainThread();
+    // The screen as it is now, before observers of the notification change it; the PNG is written
+    // off the main thread.
+    if (auto screen = snapshotScreen()) {
+        Date taken = Date::now();
+        DispatchQueue::global()->async([screen = std::move(screen), taken] {
+            MediaError error;
+            if (!PhotoLibrary::saveImage(*screen, taken, &error)) {
+                log::linef("The screenshot was not saved: %s", error.message.c_str());
+            }
+        });
+    }
     post(userDidTakeScreenshotNotification);
 }
 

@@ -58,7 +58,8 @@ public:
     static constexpr const char* userDidTakeScreenshotNotification =
         "UIApplicationUserDidTakeScreenshotNotification";
 
-    // The user took a screenshot (the host or a test reports it): posts the notification.
+    // The user took a screenshot (the host's F6, the automation step "screenshot"): saves the screen as
+    // a PNG into the device's photo library, as a phone does, and posts the notification.
     void userDidTakeScreenshot();
 
     // Delivers an event. Touches: a touch that begins goes to the view hit-tested in the front-most

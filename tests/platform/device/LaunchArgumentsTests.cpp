@@ -37,9 +37,10 @@ TEST(LaunchArguments, ParsesOptionsAndFallsBackOnTheEnvironment) {
         { {}, { { "LUMARO_DEVICE", "" }, { "LUMARO_CONTAINER", "" } }, {} },
         { { "--device", "ipad", "--device", "iphone-max" }, {}, { "iphone-max" } },
         { { "--script", "a b/c d.txt" }, {}, { {}, {}, {}, false, "a b/c d.txt" } },
-        { { "--random-seed", "7" }, {}, { {}, {}, {}, false, {}, {}, {}, 7U } },
-        { { "--random-seed=4294967295" }, {}, { {}, {}, {}, false, {}, {}, {}, 4294967295U } },
-        { { "--random-seed", "007" }, {}, { {}, {}, {}, false, {}, {}, {}, 7U } },
+        { { "--random-seed", "7" }, {}, { {}, {}, {}, false, {}, {}, 7U } },
+        { { "--random-seed=4294967295" }, {}, { {}, {}, {}, false, {}, {}, 4294967295U } },
+        { { "--random-seed", "007" }, {}, { {}, {}, {}, false, {}, {}, 7U } },
+        { { "--photo-library=/media/photos" }, {}, { {}, {}, {}, false, {}, {}, {}, "/media/photos" } },
     };
     for (const auto& c : cases) {
         auto result = LaunchArguments::parse(c.arguments, environment(c.environment));

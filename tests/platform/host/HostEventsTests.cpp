@@ -237,6 +237,8 @@ TEST_F(HostEventsTest, DeviceKeysShakeAndTakeAScreenshot) {
     auto recorded = std::make_shared<Log>();
     window->setRootViewController(ui_test::RecordingController::create("root", recorded));
     window->makeKeyAndVisible();
+    // The screen as it shows, laid out: the screenshot draws it (into the photo library).
+    window->layoutIfNeeded();
     recorded->clear();
     log->clear();
 

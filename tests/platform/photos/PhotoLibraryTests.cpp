@@ -5,7 +5,10 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/automation/AutomationDriver.h"
 #include "platform/device/DeviceProfile.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
@@ -16,6 +19,7 @@
 #include "platform/photos/PhotoLibraryIndex.h"
 #include "platform/system/PermissionDialog.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/support/TestVideo.h"
@@ -274,6 +278,32 @@ TEST_F(PhotoLibraryTest, TheImageManagerHandsAnExportSessionForAVideoOnly) {
         EXPECT_EQ(session != nullptr, c.session);
         EXPECT_EQ(info.count(platform::imageManagerInfoKey::error) == 0, c.session);
     }
+}
+
+TEST_F(PhotoLibraryTest, AUserScreenshotIsSavedIntoTheLibraryAsTheNewestPicture) {
+    ASSERT_TRUE(PhotoLibrary::saveVideoFile(video("older.mp4"), Date { 10 }));
+    auto window = platform::Window::create();
+    window->setBackgroundColor(platform::Color::rgba(1, 0, 0));
+    window->makeKeyAndVisible();
+    int posted = 0;
+    auto token = platform::NotificationCenter::defaultCenter().addObserverForName(
+        platform::Application::userDidTakeScreenshotNotification, nullptr, [&](const auto&) { ++posted; });
+
+    platform::AutomationDriver driver;
+    driver.takeUserScreenshot();
+    ASSERT_TRUE(platform::DispatchQueue::waitUntilGlobalQueueIsIdle(30));
+    EXPECT_EQ(posted, 1);
+    auto assets = PhotoLibrary::allAssets(byCreationDate());
+    ASSERT_EQ(assets.size(), 2u);
+    const auto& shot = assets.back();
+    EXPECT_EQ(shot->mediaType(), AssetMediaType::image);
+    EXPECT_EQ(*shot->valueForKey("filename")->string(), "IMG_0001.PNG");
+    auto image = platform::Image::fromFile(shot->filePath());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(shot->pixelWidth(), image->pixelWidth());
+    EXPECT_NEAR(image->pixelColor(image->pixelWidth() / 2, image->pixelHeight() / 2).red, 1.0, 0.01);
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    window->setHidden(true);
 }
 
 }  // namespace
