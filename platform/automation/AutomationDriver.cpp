@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/graphics/Image.h"
+#include "platform/system/BroadcastSheet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
@@ -302,6 +303,12 @@ void AutomationDriver::shake() {
     auto& app = Application::shared();
     app.sendEvent(Event::motion(EventSubtype::motionShake, MotionPhase::began));
     app.sendEvent(Event::motion(EventSubtype::motionShake, MotionPhase::ended));
+    runUntilIdle();
+}
+
+void AutomationDriver::openRecordingControl() {
+    assertMainThread();
+    BroadcastSheet::present();
     runUntilIdle();
 }
 

@@ -22,6 +22,7 @@
 #include "platform/host/HostEvents.h"
 #include "platform/host/HostWindow.h"
 #include "platform/host/URLOpener.h"
+#include "platform/media/ScreenRecorder.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
 
@@ -145,6 +146,10 @@ int applicationMain(int argc,
         }
     }
 
+    // The device's recorder goes on with a recording that an earlier launch left running: the screen
+    // is captured from the start.
+    ScreenRecorder::shared().resumeAfterLaunch();
+
     Application& application = Application::shared();
     auto delegate = makeDelegate ? makeDelegate() : nullptr;
     application.setDelegate(delegate);
@@ -165,6 +170,7 @@ int applicationMain(int argc,
     } else {
         status = runHeadless(arguments, events);
     }
+    ScreenRecorder::shared().suspendForExit();
     UserDefaults::standard()->synchronize();
     return status;
 }
