@@ -8,9 +8,9 @@
 
 #include "platform/net/Certificate.h"
 #include "platform/net/URLSession.h"
-#include "tests/support/LoopbackService.h"
 #include "tests/support/TempDirectory.h"
-#include "tests/support/TestCertificates.h"
+#include "tools/loopback_service/LoopbackService.h"
+#include "tools/loopback_service/TestCertificates.h"
 
 namespace {
 

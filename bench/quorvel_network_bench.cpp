@@ -15,7 +15,7 @@
 #include "bugreporter/service/QuorvelMultipartBoundary.h"
 #include "bugreporter/service/QuorvelNetworkManager.h"
 #include "platform/foundation/RunLoop.h"
-#include "tests/support/LoopbackService.h"
+#include "tools/loopback_service/LoopbackService.h"
 
 namespace {
 

@@ -4,6 +4,12 @@
 #include <mutex>
 #include <utility>
 
+#include "bugreporter/service/QuorvelAPIServices.h"
+#include "bugreporter/service/QuorvelLanguageServices.h"
+#include "bugreporter/service/QuorvelStorageKeys.h"
+#include "bugreporter/service/QuorvelUtils.h"
+#include "bugreporter/service/UserDefaultsCodable.h"
+#include "platform/device/MotionManager.h"
 #include "platform/foundation/Bundle.h"
 
 namespace quorvel {
@@ -46,7 +52,95 @@ State& state() {
     return shared;
 }
 
+std::shared_ptr<QuorvelSDK>& sharedSlot() {
+    static std::shared_ptr<QuorvelSDK> instance;
+    return instance;
+}
+
+std::mutex& sharedSlotMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 }  // namespace
+
+QuorvelSDK::QuorvelSDK()
+    : m_storage(QuorvelStorageService::sharedInstance()),
+      m_motionManager(platform::MotionManager::create()) {}
+
+std::shared_ptr<QuorvelSDK> QuorvelSDK::create() {
+    return std::shared_ptr<QuorvelSDK>(new QuorvelSDK());
+}
+
+std::shared_ptr<QuorvelSDK> QuorvelSDK::sharedInstance() {
+    std::lock_guard lock(sharedSlotMutex());
+    auto& instance = sharedSlot();
+    if (!instance) {
+        instance = create();
+    }
+    return instance;
+}
+
+void QuorvelSDK::setSharedInstance(std::shared_ptr<QuorvelSDK> instance) {
+    std::lock_guard lock(sharedSlotMutex());
+    sharedSlot() = std::move(instance);
+}
+
+void QuorvelSDK::makeLogEnabled(bool enabled) {
+    m_storage->storage()->setBool(QuorvelStorageKeys::logEnabled, enabled);
+}
+
+void QuorvelSDK::showTutorialScreenFirstTime(bool show) {
+    m_storage->storage()->setBool(QuorvelStorageKeys::showTutorial, show);
+}
+
+void QuorvelSDK::allowBugCrashFromSimulator(bool allow) {
+    m_storage->storage()->setBool(QuorvelStorageKeys::allowBugCrashSimulator, allow);
+}
+
+void QuorvelSDK::allowToReportBugByScreenCapture(bool allow) {
+    m_storage->storage()->setBool(QuorvelStorageKeys::screenCapture, allow);
+}
+
+void QuorvelSDK::allowToReportBugByShakingMobile(bool allow) {
+    m_storage->storage()->setBool(QuorvelStorageKeys::shakeDeviceCaptureScreen, allow);
+}
+
+void QuorvelSDK::addEventKey(const std::string& key, const std::string& eventValue) {
+    QuorvelAPIServices::sharedInstance()->sendEvent(key, eventValue);
+}
+
+void QuorvelSDK::setQuorvelSDKLanguage(QuorvelLanguage language) {
+    QuorvelLanguageServices::sharedInstance()->setSetLanguage(true);
+    if (auto error =
+            UserDefaultsCodable::setCodable(*m_storage->storage(), language, QuorvelStorageKeys::language)) {
+        QuorvelUtils::sharedInstance()->printLog(error->localizedDescription());
+    }
+}
+
+void QuorvelSDK::setQuorvelThemeColor(platform::Color color) {
+    setThemeColor(color);
+}
+
+void QuorvelSDK::setQuorvelSDKEndPointURL(const std::string& url,
+                                          const std::string& headerKey,
+                                          const std::optional<std::vector<std::string>>& sslPublicKeys) {
+    setEndPoint(url, headerKey, sslPublicKeys.value_or(std::vector<std::string> {}));
+}
+
+void QuorvelSDK::changeSDKScreenTitle(const std::optional<std::string>& annotateTitle,
+                                      const std::optional<std::string>& detailsTitle) {
+    if (annotateTitle) {
+        setAnnotateScreenTitle(*annotateTitle);
+    }
+    if (detailsTitle) {
+        setDetailsScreenTitle(*detailsTitle);
+    }
+}
+
+void QuorvelSDK::changeSDKErrorAlertMessage(const std::string& message) {
+    setErrorAlertMessage(message);
+}
 
 QuorvelSDK::Configuration QuorvelSDK::defaultConfiguration() {
     Configuration configuration;

@@ -1,8 +1,10 @@
 #include "game/AppDelegate.h"
 
+#include "bugreporter/QuorvelSDK.h"
 #include "game/DealRandom.h"
 #include "game/DeviceIdiom.h"
 #include "game/GameClasses.h"
+#include "game/GameSettings.h"
 #include "game/MenuViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -67,8 +69,11 @@ bool AppDelegate::didFinishLaunching(platform::Application&) {
 }
 
 void AppDelegate::startBugReporter() {
-    // The reporting framework's three launch calls go here once its facade exists: start with the
-    // access key (GameSettings::accessKey()), simulator crashes off, first-start tutorial off.
+    // The game's whole use of the reporting framework: three calls on its shared facade, each
+    // fetched afresh. Nothing comes back.
+    quorvel::QuorvelSDK::sharedInstance()->initiateWithKey(GameSettings::accessKey());
+    quorvel::QuorvelSDK::sharedInstance()->allowBugCrashFromSimulator(false);
+    quorvel::QuorvelSDK::sharedInstance()->showTutorialScreenFirstTime(false);
 }
 
 void AppDelegate::applicationWillResignActive(platform::Application&) {}

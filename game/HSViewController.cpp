@@ -4,7 +4,7 @@
 #include "game/HighScoreTableViewCell.h"
 #include "platform/foundation/AppContainer.h"
 #include "platform/foundation/Log.h"
-#include "platform/host/StoreReviewController.h"
+#include "platform/system/StoreReviewController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Nib.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "bugreporter/service/QuorvelReplyFields.h"
 #include "bugreporter/service/QuorvelStorageKeys.h"
 #include "bugreporter/service/QuorvelUtils.h"
 #include "platform/device/DeviceProfile.h"
@@ -42,27 +43,6 @@ std::string partText(const QuorvelFormValue& value) {
 
 QuorvelPartRecord textPart(const std::string& name, std::string text) {
     return QuorvelPartRecord { name, std::string("text/plain"), std::nullopt, std::move(text) };
-}
-
-// "success" is true: the boolean true, or the number 1.
-bool isSuccess(const platform::Json::Value& object) {
-    const auto member = object.find("success");
-    if (member == object.end()) {
-        return false;
-    }
-    if (member->is_boolean()) {
-        return member->get<bool>();
-    }
-    if (member->is_number()) {
-        return member->get<double>() == 1.0;
-    }
-    return false;
-}
-
-// "msg" when it is a text; the empty text otherwise.
-std::string messageOf(const platform::Json::Value& object) {
-    const auto member = object.find("msg");
-    return member != object.end() && member->is_string() ? member->get<std::string>() : std::string();
 }
 
 const char* fixedLine(int operation) {

@@ -93,7 +93,10 @@ struct DeviceProfile {
         bool servicesEnabled { true };
         // The fix a location manager reports once updates started; none: no fix.
         std::optional<Coordinate> coordinate;
-        // What reverse geocoding answers: an error description, or else the placemarks (maybe none).
+        // Seconds from starting updates until the fix arrives (run-loop clock).
+        double fixDelay { 0.25 };
+        // Forced answers of reverse geocoding, in place of the gazetteer: an error description (as
+        // when the geocoder cannot be reached), or else these placemarks when any are given.
         std::optional<std::string> geocodeError;
         std::vector<Placemark> placemarks;
         bool operator==(const Location&) const = default;
@@ -101,8 +104,11 @@ struct DeviceProfile {
 
     struct PhotoLibrary {
         PhotoAuthorizationStatus authorization { PhotoAuthorizationStatus::NotDetermined };
-        // What successive authorization requests answer, in order; the last one repeats.
+        // What successive authorization requests answer, in order (the last one repeats), when no
+        // window of the application is on screen to ask in.
         std::vector<PhotoAuthorizationStatus> requestAnswers { PhotoAuthorizationStatus::Authorized };
+        // The device's photo-library folder; none: the platform's default (see PhotoLibrary).
+        std::optional<std::string> folder;
         bool operator==(const PhotoLibrary&) const = default;
     };
 

@@ -281,8 +281,9 @@ bool readTelephony(Reader& r, const Json& v, std::vector<DeviceProfile::Telephon
 }
 
 bool readLocation(Reader& r, const Json& v, DeviceProfile::Location& location) {
-    if (!r.object(v, "location",
-                  { "authorization", "servicesEnabled", "coordinate", "geocodeError", "placemarks" })) {
+    if (!r.object(
+            v, "location",
+            { "authorization", "servicesEnabled", "coordinate", "fixDelay", "geocodeError", "placemarks" })) {
         return false;
     }
     if (v.contains("authorization") &&
@@ -312,6 +313,9 @@ bool readLocation(Reader& r, const Json& v, DeviceProfile::Location& location) {
             }
             location.coordinate = coordinate;
         }
+    }
+    if (v.contains("fixDelay") && !r.number(v["fixDelay"], "location.fixDelay", location.fixDelay, 0, 3600)) {
+        return false;
     }
     if (v.contains("geocodeError") &&
         !r.optionalText(v["geocodeError"], "location.geocodeError", location.geocodeError)) {
@@ -345,7 +349,10 @@ bool readLocation(Reader& r, const Json& v, DeviceProfile::Location& location) {
 }
 
 bool readPhotoLibrary(Reader& r, const Json& v, DeviceProfile::PhotoLibrary& library) {
-    if (!r.object(v, "photoLibrary", { "authorization", "requestAnswers" })) {
+    if (!r.object(v, "photoLibrary", { "authorization", "requestAnswers", "folder" })) {
+        return false;
+    }
+    if (v.contains("folder") && !r.optionalText(v["folder"], "photoLibrary.folder", library.folder)) {
         return false;
     }
     if (v.contains("authorization") &&

@@ -58,13 +58,14 @@ AppContainer::Path AppContainer::root() {
     if (const char* container = std::getenv("LUMARO_CONTAINER"); container && *container) {
         return container;
     }
-    Path dataHome;
+    return dataHome() / "Lumaro" / "container";
+}
+
+AppContainer::Path AppContainer::dataHome() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && Path(xdg).is_absolute()) {
-        dataHome = xdg;
-    } else {
-        dataHome = homeDirectory() / ".local" / "share";
+        return xdg;
     }
-    return dataHome / "Lumaro" / "container";
+    return homeDirectory() / ".local" / "share";
 }
 
 AppContainer::Path AppContainer::documents() {

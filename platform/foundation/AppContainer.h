@@ -20,6 +20,8 @@ public:
     static void setRoot(const Path& root);
     // The root as chosen now (not created).
     static Path root();
+    // The user's data folder: XDG_DATA_HOME when it is an absolute path, otherwise "~/.local/share".
+    static Path dataHome();
 
     static Path documents();    // Documents
     static Path library();      // Library

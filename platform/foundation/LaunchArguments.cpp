@@ -51,6 +51,8 @@ LaunchArguments::Result LaunchArguments::parse(const std::vector<std::string>& a
             pathTarget = &parsed.script;
         } else if (name == "--screenshots") {
             pathTarget = &parsed.screenshots;
+        } else if (name == "--photo-library") {
+            pathTarget = &parsed.photoLibrary;
         } else {
             return failure("unknown option \"" + name + "\"\n" + usage());
         }
@@ -104,7 +106,7 @@ LaunchArguments::Result LaunchArguments::parse(int argc, const char* const* argv
 
 std::string LaunchArguments::usage() {
     return "options: --device NAME, --device-profile FILE, --container DIR, --headless, --script FILE, "
-           "--screenshots DIR";
+           "--screenshots DIR, --photo-library DIR";
 }
 
 }  // namespace platform

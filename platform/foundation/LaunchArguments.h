@@ -18,6 +18,7 @@ struct LaunchArgumentsResult;
 //   --headless             run without a window
 //   --script FILE          a script of user actions to play
 //   --screenshots DIR      where screenshots are written
+//   --photo-library DIR    the device's photo-library folder
 //
 // An option's value follows it as the next argument or after "=" ("--device=ipad"). A repeated
 // option takes its last value; the command line wins over the environment. Parsing only reads: the
@@ -29,6 +30,7 @@ struct LaunchArguments {
     bool headless { false };
     std::optional<std::filesystem::path> script;
     std::optional<std::filesystem::path> screenshots;
+    std::optional<std::filesystem::path> photoLibrary;
 
     bool operator==(const LaunchArguments&) const = default;
 

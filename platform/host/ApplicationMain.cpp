@@ -23,6 +23,7 @@
 #include "platform/host/HostWindow.h"
 #include "platform/host/URLOpener.h"
 #include "platform/media/ScreenRecorder.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
 
@@ -124,6 +125,10 @@ int applicationMain(int argc,
     if (arguments.container) {
         AppContainer::setRoot(*arguments.container);
     }
+    if (arguments.photoLibrary) {
+        PhotoLibrary::setFolder(*arguments.photoLibrary);
+    }
+    PhotoLibrary::restoreAuthorization();
     if (auto bundle = Bundle::main()) {
         if (auto identifier = bundle->bundleIdentifier(); identifier && !identifier->empty()) {
             UserDefaults::setIdentifier(*identifier);

@@ -14,8 +14,8 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/host/PlatformSettingsViewController.h"
 #include "platform/net/URL.h"
+#include "platform/system/PlatformSettingsViewController.h"
 #include "platform/ui/Application.h"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration): posix_spawnp passes it on

@@ -145,6 +145,14 @@ public:
     // Whether currentContext presentations from this view controller or its children cover this one.
     bool definesPresentationContext() const { return m_definesPresentationContext; }
     void setDefinesPresentationContext(bool defines) { m_definesPresentationContext = defines; }
+    // Whether a currentContext presentation over this context takes this view controller's own
+    // transition style; a flag that presentations from here carry.
+    bool providesPresentationContextTransitionStyle() const {
+        return m_providesPresentationContextTransitionStyle;
+    }
+    void setProvidesPresentationContextTransitionStyle(bool provides) {
+        m_providesPresentationContextTransitionStyle = provides;
+    }
     // The size a popover or a form shows this view controller at; zero: the presentation's default.
     Size preferredContentSize() const { return m_preferredContentSize; }
     void setPreferredContentSize(Size size) { m_preferredContentSize = size; }
@@ -215,6 +223,7 @@ private:
     std::shared_ptr<PresentationController> m_presentationController;
     ModalPresentationStyle m_modalPresentationStyle { ModalPresentationStyle::automatic };
     bool m_definesPresentationContext { false };
+    bool m_providesPresentationContextTransitionStyle { false };
     bool m_beingPresented { false };
     bool m_beingDismissed { false };
     Size m_preferredContentSize;

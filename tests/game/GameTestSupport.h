@@ -14,7 +14,7 @@
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/host/StoreReviewController.h"
+#include "platform/system/StoreReviewController.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"

@@ -10,6 +10,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/SessionEngine.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "tests/support/TempDirectory.h"
 
 namespace lumaro::testing {
@@ -33,12 +34,15 @@ void TestEnvironment::SetUp() {
     loop.bindToCurrentThread();
     loop.setVirtualTime(true);
     // Every test process gets its own empty container, so no test reads or writes the user's files.
+    // The device's photo library lies beside it, in the same temporary folder.
     if (const char* inherited = std::getenv(kInheritedContainer); inherited && *inherited) {
         platform::AppContainer::setRoot(inherited);
+        platform::PhotoLibrary::setFolder(std::filesystem::path(inherited) / "PhotoLibrary");
         return;
     }
     ownContainer() = std::make_unique<TempDirectory>();
     platform::AppContainer::setRoot(ownContainer()->path());
+    platform::PhotoLibrary::setFolder(ownContainer()->path() / "PhotoLibrary");
     ::setenv(kInheritedContainer, ownContainer()->path().c_str(), 1);
 }
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <string_view>
 
-#include "tests/support/LoopbackReportStore.h"
-#include "tests/support/LoopbackService.h"
-#include "tests/support/TestCertificates.h"
+#include "tools/loopback_service/LoopbackReportStore.h"
+#include "tools/loopback_service/LoopbackService.h"
+#include "tools/loopback_service/TestCertificates.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/net/URLError.h"
 #include "tests/bugreporter/service/QuorvelNetworkTestSupport.h"
-#include "tests/support/LoopbackMultipartParser.h"
 #include "tests/support/TempDirectory.h"
+#include "tools/loopback_service/LoopbackMultipartParser.h"
 
 namespace {
 

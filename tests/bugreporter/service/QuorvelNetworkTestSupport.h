@@ -14,7 +14,7 @@
 #include "bugreporter/service/QuorvelNetworkManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/bugreporter/service/QuorvelTestFixture.h"
-#include "tests/support/LoopbackService.h"
+#include "tools/loopback_service/LoopbackService.h"
 
 namespace quorvel_test {
 

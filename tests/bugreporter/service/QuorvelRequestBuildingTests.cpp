@@ -9,7 +9,7 @@
 #include "bugreporter/service/QuorvelMultipartBoundary.h"
 #include "bugreporter/service/QuorvelNetworkManager.h"
 #include "tests/bugreporter/service/QuorvelTestFixture.h"
-#include "tests/support/LoopbackMultipartParser.h"
+#include "tools/loopback_service/LoopbackMultipartParser.h"
 
 namespace {
 

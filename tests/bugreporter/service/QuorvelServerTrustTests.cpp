@@ -8,7 +8,7 @@
 #include "platform/net/URLError.h"
 #include "tests/bugreporter/service/QuorvelNetworkTestSupport.h"
 #include "tests/support/TempDirectory.h"
-#include "tests/support/TestCertificates.h"
+#include "tools/loopback_service/TestCertificates.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/host/PlatformSettingsViewController.h"
 #include "platform/host/URLOpener.h"
+#include "platform/system/PlatformSettingsViewController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 

@@ -12,11 +12,11 @@
 #include <sstream>
 
 #include "tests/platform/net/NetTestSupport.h"
-#include "tests/support/LoopbackHttpReader.h"
-#include "tests/support/LoopbackMultipartParser.h"
-#include "tests/support/LoopbackReportStore.h"
-#include "tests/support/LoopbackService.h"
 #include "tests/support/TempDirectory.h"
+#include "tools/loopback_service/LoopbackHttpReader.h"
+#include "tools/loopback_service/LoopbackMultipartParser.h"
+#include "tools/loopback_service/LoopbackReportStore.h"
+#include "tools/loopback_service/LoopbackService.h"
 
 namespace {
 

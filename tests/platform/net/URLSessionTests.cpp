@@ -8,7 +8,7 @@
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
 #include "tests/platform/net/NetTestSupport.h"
-#include "tests/support/LoopbackService.h"
+#include "tools/loopback_service/LoopbackService.h"
 
 namespace {
 

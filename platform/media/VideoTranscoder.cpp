@@ -1,0 +1,455 @@
+#include "platform/media/VideoTranscoder.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include "platform/foundation/ProcessInfo.h"
+#include "platform/media/LibavSupport.h"
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+}
+
+namespace platform {
+
+namespace {
+
+struct FifoCloser {
+    void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
+};
+using Fifo = std::unique_ptr<AVAudioFifo, FifoCloser>;
+
+constexpr int kAudioRate = 48000;
+constexpr int kAudioBitRate = 128000;
+
+// One stream of the output: its decoder, its encoder and where it goes.
+struct Lane {
+    int inputIndex { -1 };
+    AVStream* inputStream { nullptr };
+    AVStream* outputStream { nullptr };
+    libav::Codec decoder;
+    libav::Codec encoder;
+};
+
+class Job {
+public:
+    Job(const VideoTranscoder::Request& request, const std::atomic<bool>* cancelled)
+        : m_request(request), m_cancelled(cancelled) {}
+
+    bool run(MediaError& error);
+
+private:
+    bool fail(MediaError& error, MediaError::Code code, std::string message) {
+        error = { code, std::move(message) };
+        return false;
+    }
+    bool cancelled() const { return m_cancelled && m_cancelled->load(); }
+    bool openInput(MediaError& error);
+    bool openVideo(MediaError& error);
+    bool openAudio();
+    bool openOutput(const std::filesystem::path& path, MediaError& error);
+    bool pump(MediaError& error);
+    bool decodeVideo(const AVPacket* packet, MediaError& error);
+    bool encodeVideo(const AVFrame* frame, MediaError& error);
+    bool decodeAudio(const AVPacket* packet, MediaError& error);
+    bool encodeAudio(bool flush, MediaError& error);
+    bool drain(AVCodecContext* encoder, AVStream* stream, MediaError& error);
+
+    const VideoTranscoder::Request& m_request;
+    const std::atomic<bool>* m_cancelled;
+    libav::Input m_input;
+    libav::Output m_output;
+    Lane m_video;
+    Lane m_audio;
+    libav::Scaler m_scaler;
+    libav::Resampler m_resampler;
+    Fifo m_fifo;
+    libav::Frame m_decoded { libav::makeFrame() };
+    libav::Frame m_scaled { libav::makeFrame() };
+    libav::Frame m_audioFrame { libav::makeFrame() };
+    libav::Packet m_packet { libav::makePacket() };
+    libav::Packet m_encoded { libav::makePacket() };
+    std::int64_t m_lastVideoPts { AV_NOPTS_VALUE };
+    std::int64_t m_audioSamplesWritten { 0 };
+    bool m_wroteVideo { false };
+};
+
+bool Job::openInput(MediaError& error) {
+    libav::quietLogs();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(m_request.input, ec)) {
+        return fail(error, MediaError::Code::FileNotFound, "No video file at " + m_request.input.string());
+    }
+    AVFormatContext* raw = nullptr;
+    if (int rc = avformat_open_input(&raw, m_request.input.c_str(), nullptr, nullptr); rc < 0) {
+        return fail(error, MediaError::Code::Unreadable,
+                    m_request.input.filename().string() + " is not a readable media file (" +
+                        libav::describe(rc) + ")");
+    }
+    m_input.reset(raw);
+    if (int rc = avformat_find_stream_info(raw, nullptr); rc < 0) {
+        return fail(
+            error, MediaError::Code::Unreadable,
+            m_request.input.filename().string() + " has no readable streams (" + libav::describe(rc) + ")");
+    }
+    return true;
+}
+
+bool Job::openVideo(MediaError& error) {
+    const AVCodec* decoder = nullptr;
+    int index = av_find_best_stream(m_input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (index < 0 || !decoder || (m_input->streams[index]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        return fail(error, MediaError::Code::NoVideoTrack,
+                    m_request.input.filename().string() + " has no video track");
+    }
+    m_video.inputIndex = index;
+    m_video.inputStream = m_input->streams[index];
+    m_video.decoder.reset(avcodec_alloc_context3(decoder));
+    m_video.decoder->thread_count = 0;
+    if (avcodec_parameters_to_context(m_video.decoder.get(), m_video.inputStream->codecpar) < 0 ||
+        avcodec_open2(m_video.decoder.get(), decoder, nullptr) < 0 || m_video.decoder->width <= 0 ||
+        m_video.decoder->height <= 0) {
+        return fail(error, MediaError::Code::DecodeFailed,
+                    m_request.input.filename().string() + ": the video cannot be decoded");
+    }
+
+    int width = m_video.decoder->width;
+    int height = m_video.decoder->height;
+    int longSide = std::max(width, height);
+    if (m_request.maxLongSide > 0 && longSide > m_request.maxLongSide) {
+        double factor = static_cast<double>(m_request.maxLongSide) / longSide;
+        width = static_cast<int>(std::lround(width * factor));
+        height = static_cast<int>(std::lround(height * factor));
+    }
+    // 4:2:0 pictures need even sides.
+    width = std::max(2, width & ~1);
+    height = std::max(2, height & ~1);
+
+    const AVCodec* encoder = avcodec_find_encoder_by_name("libx264");
+    if (!encoder) {
+        return fail(error, MediaError::Code::EncodeFailed, "No H.264 encoder is available");
+    }
+    m_video.encoder.reset(avcodec_alloc_context3(encoder));
+    AVCodecContext& e = *m_video.encoder;
+    e.width = width;
+    e.height = height;
+    e.pix_fmt = AV_PIX_FMT_YUV420P;
+    e.time_base = m_video.inputStream->time_base;
+    AVRational rate = av_guess_frame_rate(m_input.get(), m_video.inputStream, nullptr);
+    if (rate.num > 0 && rate.den > 0) {
+        e.framerate = rate;
+    }
+    e.sample_aspect_ratio = { 1, 1 };
+    e.thread_count = 0;
+    av_opt_set(e.priv_data, "preset", "veryfast", 0);
+    av_opt_set_int(e.priv_data, "crf", m_request.quality, 0);
+    if (m_output->oformat->flags & AVFMT_GLOBALHEADER) {
+        e.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    if (int rc = avcodec_open2(&e, encoder, nullptr); rc < 0) {
+        return fail(error, MediaError::Code::EncodeFailed,
+                    "The H.264 encoder refused the video (" + libav::describe(rc) + ")");
+    }
+    m_video.outputStream = avformat_new_stream(m_output.get(), nullptr);
+    if (!m_video.outputStream || avcodec_parameters_from_context(m_video.outputStream->codecpar, &e) < 0) {
+        return fail(error, MediaError::Code::EncodeFailed, "The output file cannot take the video");
+    }
+    m_video.outputStream->time_base = e.time_base;
+    m_video.outputStream->avg_frame_rate = e.framerate;
+
+    m_scaled->format = e.pix_fmt;
+    m_scaled->width = width;
+    m_scaled->height = height;
+    if (av_frame_get_buffer(m_scaled.get(), 0) < 0) {
+        return fail(error, MediaError::Code::EncodeFailed, "Out of memory for the video pictures");
+    }
+    return true;
+}
+
+// The sound is optional: a file whose sound cannot be decoded or encoded is exported without it.
+bool Job::openAudio() {
+    const AVCodec* decoder = nullptr;
+    int index = av_find_best_stream(m_input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (index < 0 || !decoder || !encoder) {
+        return false;
+    }
+    Lane lane;
+    lane.inputIndex = index;
+    lane.inputStream = m_input->streams[index];
+    lane.decoder.reset(avcodec_alloc_context3(decoder));
+    if (avcodec_parameters_to_context(lane.decoder.get(), lane.inputStream->codecpar) < 0 ||
+        avcodec_open2(lane.decoder.get(), decoder, nullptr) < 0) {
+        return false;
+    }
+    lane.encoder.reset(avcodec_alloc_context3(encoder));
+    AVCodecContext& e = *lane.encoder;
+    e.sample_fmt = AV_SAMPLE_FMT_FLTP;
+    e.sample_rate = kAudioRate;
+    e.bit_rate = kAudioBitRate;
+    av_channel_layout_default(&e.ch_layout, 2);
+    e.time_base = { 1, kAudioRate };
+    if (m_output->oformat->flags & AVFMT_GLOBALHEADER) {
+        e.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    if (avcodec_open2(&e, encoder, nullptr) < 0) {
+        return false;
+    }
+    SwrContext* resampler = nullptr;
+    if (swr_alloc_set_opts2(&resampler, &e.ch_layout, e.sample_fmt, e.sample_rate, &lane.decoder->ch_layout,
+                            lane.decoder->sample_fmt, lane.decoder->sample_rate, 0, nullptr) < 0 ||
+        swr_init(resampler) < 0) {
+        swr_free(&resampler);
+        return false;
+    }
+    lane.outputStream = avformat_new_stream(m_output.get(), nullptr);
+    if (!lane.outputStream || avcodec_parameters_from_context(lane.outputStream->codecpar, &e) < 0) {
+        swr_free(&resampler);
+        return false;
+    }
+    lane.outputStream->time_base = e.time_base;
+    m_resampler.reset(resampler);
+    m_fifo.reset(av_audio_fifo_alloc(e.sample_fmt, 2, e.frame_size > 0 ? e.frame_size * 4 : 4096));
+    m_audio = std::move(lane);
+    return true;
+}
+
+bool Job::openOutput(const std::filesystem::path& path, MediaError& error) {
+    const char* format = m_request.container == VideoTranscoder::Container::quickTime ? "mov" : "mp4";
+    AVFormatContext* raw = nullptr;
+    if (avformat_alloc_output_context2(&raw, nullptr, format, path.c_str()) < 0 || !raw) {
+        return fail(error, MediaError::Code::EncodeFailed, "The output container cannot be made");
+    }
+    m_output.reset(raw);
+    return true;
+}
+
+bool Job::drain(AVCodecContext* encoder, AVStream* stream, MediaError& error) {
+    for (;;) {
+        int rc = avcodec_receive_packet(encoder, m_encoded.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
+            return true;
+        }
+        if (rc < 0) {
+            return fail(error, MediaError::Code::EncodeFailed,
+                        "The encoder failed (" + libav::describe(rc) + ")");
+        }
+        // Without a duration the container would cut the last picture off its edit list.
+        if (m_encoded->duration == 0 && encoder->codec_type == AVMEDIA_TYPE_VIDEO &&
+            encoder->framerate.num > 0) {
+            m_encoded->duration = av_rescale_q(1, av_inv_q(encoder->framerate), encoder->time_base);
+        }
+        av_packet_rescale_ts(m_encoded.get(), encoder->time_base, stream->time_base);
+        m_encoded->stream_index = stream->index;
+        rc = av_interleaved_write_frame(m_output.get(), m_encoded.get());
+        if (rc < 0) {
+            return fail(error, MediaError::Code::EncodeFailed,
+                        "The output file cannot be written (" + libav::describe(rc) + ")");
+        }
+    }
+}
+
+bool Job::encodeVideo(const AVFrame* frame, MediaError& error) {
+    if (int rc = avcodec_send_frame(m_video.encoder.get(), frame); rc < 0 && rc != AVERROR_EOF) {
+        return fail(error, MediaError::Code::EncodeFailed,
+                    "The H.264 encoder failed (" + libav::describe(rc) + ")");
+    }
+    return drain(m_video.encoder.get(), m_video.outputStream, error);
+}
+
+bool Job::decodeVideo(const AVPacket* packet, MediaError& error) {
+    // A damaged packet is skipped: the decoder recovers at the next key frame.
+    avcodec_send_packet(m_video.decoder.get(), packet);
+    for (;;) {
+        int rc = avcodec_receive_frame(m_video.decoder.get(), m_decoded.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
+            return true;
+        }
+        if (rc < 0) {
+            return true;
+        }
+        std::int64_t pts = m_decoded->best_effort_timestamp;
+        if (pts == AV_NOPTS_VALUE) {
+            pts = m_lastVideoPts == AV_NOPTS_VALUE ? 0 : m_lastVideoPts + 1;
+        }
+        // Times must grow: a repeated or earlier time is a picture the output cannot hold.
+        if (m_lastVideoPts != AV_NOPTS_VALUE && pts <= m_lastVideoPts) {
+            av_frame_unref(m_decoded.get());
+            continue;
+        }
+        m_lastVideoPts = pts;
+        m_scaler.reset(sws_getCachedContext(m_scaler.release(), m_decoded->width, m_decoded->height,
+                                            static_cast<AVPixelFormat>(m_decoded->format), m_scaled->width,
+                                            m_scaled->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                                            nullptr, nullptr));
+        if (!m_scaler || av_frame_make_writable(m_scaled.get()) < 0) {
+            return fail(error, MediaError::Code::EncodeFailed, "The pictures cannot be converted");
+        }
+        sws_scale(m_scaler.get(), m_decoded->data, m_decoded->linesize, 0, m_decoded->height, m_scaled->data,
+                  m_scaled->linesize);
+        m_scaled->pts = pts;
+        av_frame_unref(m_decoded.get());
+        if (!encodeVideo(m_scaled.get(), error)) {
+            return false;
+        }
+        m_wroteVideo = true;
+    }
+}
+
+bool Job::encodeAudio(bool flush, MediaError& error) {
+    AVCodecContext& e = *m_audio.encoder;
+    int frameSize = e.frame_size > 0 ? e.frame_size : 1024;
+    while (av_audio_fifo_size(m_fifo.get()) >= frameSize || (flush && av_audio_fifo_size(m_fifo.get()) > 0)) {
+        int count = std::min(frameSize, av_audio_fifo_size(m_fifo.get()));
+        av_frame_unref(m_audioFrame.get());
+        m_audioFrame->nb_samples = count;
+        m_audioFrame->format = e.sample_fmt;
+        m_audioFrame->sample_rate = e.sample_rate;
+        av_channel_layout_copy(&m_audioFrame->ch_layout, &e.ch_layout);
+        if (av_frame_get_buffer(m_audioFrame.get(), 0) < 0 ||
+            av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void**>(m_audioFrame->data), count) < count) {
+            return fail(error, MediaError::Code::EncodeFailed, "Out of memory for the sound");
+        }
+        m_audioFrame->pts = m_audioSamplesWritten;
+        m_audioSamplesWritten += count;
+        if (int rc = avcodec_send_frame(&e, m_audioFrame.get()); rc < 0) {
+            return fail(error, MediaError::Code::EncodeFailed,
+                        "The sound encoder failed (" + libav::describe(rc) + ")");
+        }
+        if (!drain(&e, m_audio.outputStream, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Job::decodeAudio(const AVPacket* packet, MediaError& error) {
+    avcodec_send_packet(m_audio.decoder.get(), packet);
+    for (;;) {
+        int rc = avcodec_receive_frame(m_audio.decoder.get(), m_decoded.get());
+        if (rc < 0) {
+            return true;
+        }
+        int capacity = swr_get_out_samples(m_resampler.get(), m_decoded->nb_samples);
+        if (capacity > 0) {
+            std::uint8_t** planes = nullptr;
+            if (av_samples_alloc_array_and_samples(&planes, nullptr, 2, capacity, AV_SAMPLE_FMT_FLTP, 0) <
+                0) {
+                av_frame_unref(m_decoded.get());
+                return fail(error, MediaError::Code::EncodeFailed, "Out of memory for the sound");
+            }
+            int converted = swr_convert(m_resampler.get(), planes, capacity,
+                                        const_cast<const std::uint8_t**>(m_decoded->extended_data),  // NOLINT
+                                        m_decoded->nb_samples);
+            if (converted > 0) {
+                av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void**>(planes), converted);
+            }
+            av_freep(&planes[0]);
+            av_freep(&planes);  // NOLINT(bugprone-multi-level-implicit-pointer-conversion)
+        }
+        av_frame_unref(m_decoded.get());
+        if (!encodeAudio(false, error)) {
+            return false;
+        }
+    }
+}
+
+bool Job::pump(MediaError& error) {
+    while (true) {
+        if (cancelled()) {
+            return fail(error, MediaError::Code::Cancelled, "The export was cancelled");
+        }
+        int rc = av_read_frame(m_input.get(), m_packet.get());
+        if (rc < 0) {
+            break;  // the end, or damage that ends the readable part
+        }
+        bool ok = true;
+        if (m_packet->stream_index == m_video.inputIndex) {
+            ok = decodeVideo(m_packet.get(), error);
+        } else if (m_audio.encoder && m_packet->stream_index == m_audio.inputIndex) {
+            ok = decodeAudio(m_packet.get(), error);
+        }
+        av_packet_unref(m_packet.get());
+        if (!ok) {
+            return false;
+        }
+    }
+    if (!decodeVideo(nullptr, error) || !encodeVideo(nullptr, error)) {
+        return false;
+    }
+    if (m_audio.encoder) {
+        if (!decodeAudio(nullptr, error) || !encodeAudio(true, error) ||
+            avcodec_send_frame(m_audio.encoder.get(), nullptr) < 0 ||
+            !drain(m_audio.encoder.get(), m_audio.outputStream, error)) {
+            return false;
+        }
+    }
+    if (!m_wroteVideo) {
+        return fail(error, MediaError::Code::DecodeFailed,
+                    m_request.input.filename().string() + ": no picture of the video can be decoded");
+    }
+    return true;
+}
+
+bool Job::run(MediaError& error) {
+    std::error_code ec;
+    if (m_request.output.empty()) {
+        return fail(error, MediaError::Code::InvalidArgument, "No output URL was given");
+    }
+    if (std::filesystem::exists(m_request.output, ec)) {
+        return fail(error, MediaError::Code::InvalidArgument,
+                    "A file already exists at " + m_request.output.string());
+    }
+    std::filesystem::path partial = m_request.output;
+    partial += "." + ProcessInfo::globallyUniqueString() + ".partial";
+    if (!openInput(error) || !openOutput(partial, error) || !openVideo(error)) {
+        return false;
+    }
+    openAudio();
+    if (int rc = avio_open(&m_output->pb, partial.c_str(), AVIO_FLAG_WRITE); rc < 0) {
+        return fail(error, MediaError::Code::EncodeFailed,
+                    "The output file cannot be created at " + m_request.output.string() + " (" +
+                        libav::describe(rc) + ")");
+    }
+    bool ok = avformat_write_header(m_output.get(), nullptr) >= 0;
+    if (!ok) {
+        fail(error, MediaError::Code::EncodeFailed, "The output file cannot be started");
+    } else {
+        ok = pump(error);
+        if (ok && av_write_trailer(m_output.get()) < 0) {
+            ok = fail(error, MediaError::Code::EncodeFailed, "The output file cannot be finished");
+        }
+    }
+    m_output.reset();
+    if (ok) {
+        std::filesystem::rename(partial, m_request.output, ec);
+        if (ec) {
+            ok = fail(error, MediaError::Code::EncodeFailed,
+                      "The output file cannot be put at " + m_request.output.string());
+        }
+    }
+    if (!ok) {
+        std::filesystem::remove(partial, ec);
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool VideoTranscoder::transcode(const Request& request,
+                                const std::atomic<bool>* cancelled,
+                                MediaError* error) {
+    MediaError local;
+    Job job(request, cancelled);
+    bool ok = job.run(local);
+    if (!ok && error) {
+        *error = std::move(local);
+    }
+    return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/media/AssetExportSession.h"
+#include "platform/media/TypeIdentifiers.h"
+#include "platform/media/URLAsset.h"
+#include "tests/support/TempDirectory.h"
+#include "tests/support/TestVideo.h"
+
+namespace {
+
+using lumaro::testing::TempDirectory;
+using lumaro::testing::TestVideo;
+using platform::AssetExportSession;
+using platform::ExportSessionStatus;
+using platform::URL;
+using platform::URLAsset;
+namespace type = platform::typeIdentifier;
+
+// Exports and waits (in real time, bounded) for the completion, which must not run on the main thread.
+ExportSessionStatus exportAndWait(const std::shared_ptr<AssetExportSession>& session,
+                                  bool* completedOffMain = nullptr) {
+    std::atomic<bool> done { false };
+    std::atomic<bool> offMain { false };
+    session->exportAsynchronously([&] {
+        offMain = !platform::RunLoop::main().isCurrentThreadMain();
+        done = true;
+    });
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return done.load(); }, std::chrono::seconds(60)));
+    if (completedOffMain) {
+        *completedOffMain = offMain;
+    }
+    return session->status();
+}
+
+TEST(ExportSession, MediumPresetMakesH264InTheContainerTheFileTypeNames) {
+    TempDirectory folder;
+    TestVideo source;
+    source.width = 1280;
+    source.height = 720;
+    source.seconds = 1;
+    source.audio = true;
+    source.quantiser = 20;
+    ASSERT_TRUE(source.write(folder / "source.mov"));
+
+    struct Case {
+        std::string_view fileType;
+        const char* name;
+        const char* format;
+    };
+    for (const Case& c : { Case { type::mpeg4Movie, "out.mp4", "mov,mp4,m4a,3gp,3g2,mj2" },
+                           Case { type::quickTimeMovie, "out.MOV", "mov,mp4,m4a,3gp,3g2,mj2" } }) {
+        SCOPED_TRACE(c.name);
+        auto session = AssetExportSession::create(URLAsset::create(URL::fileURL(folder / "source.mov")),
+                                                  AssetExportSession::presetMediumQuality);
+        ASSERT_TRUE(session);
+        EXPECT_EQ(session->status(), ExportSessionStatus::unknown);
+        session->setOutputFileType(c.fileType);
+        session->setOutputURL(URL::fileURL(folder / c.name));
+        bool offMain = false;
+        EXPECT_EQ(exportAndWait(session, &offMain), ExportSessionStatus::completed);
+        EXPECT_TRUE(offMain);
+        EXPECT_FALSE(session->error());
+        lumaro::testing::VideoProbe found = lumaro::testing::probeVideo(folder / c.name);
+        EXPECT_EQ(found.format, c.format);
+        EXPECT_EQ(found.videoCodec, "h264");
+        EXPECT_EQ(found.audioCodec, "aac");
+        // Medium fits the longer side in 960 pixels, keeping the aspect.
+        EXPECT_EQ(found.width, 960);
+        EXPECT_EQ(found.height, 540);
+        EXPECT_NEAR(found.duration, 1.0, 0.15);
+    }
+    // The container really differs: QuickTime's brand is "qt  ".
+    std::ifstream mov(folder / "out.MOV", std::ios::binary);
+    std::string head(12, '\0');
+    mov.read(head.data(), 12);
+    EXPECT_EQ(head.substr(4, 8), std::string("ftypqt  "));
+}
+
+TEST(ExportSession, PresetsAndFileTypesOutsideTheListAreRefused) {
+    auto asset = URLAsset::create(URL::fileURL("/nonexistent.mov"));
+    EXPECT_FALSE(AssetExportSession::create(asset, "NoSuchPreset"));
+    EXPECT_EQ(AssetExportSession::allExportPresets().size(), 3u);
+    auto session = AssetExportSession::create(asset, AssetExportSession::presetMediumQuality);
+    session->setOutputFileType("platform.png");
+    EXPECT_FALSE(session->outputFileType());
+    session->setOutputFileType(type::quickTimeMovie);
+    EXPECT_EQ(session->outputFileType(), std::string(type::quickTimeMovie));
+}
+
+TEST(ExportSession, BadInputAndBadRequestsFailWithAnErrorAndLeaveNoFile) {
+    TempDirectory folder;
+    ASSERT_TRUE(TestVideo { .seconds = 3 }.write(folder / "whole.mp4"));
+    std::ifstream whole(folder / "whole.mp4", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    std::ofstream(folder / "truncated.mp4", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    std::ofstream(folder / "text.mov") << "hello";
+    std::ofstream(folder / "taken.mp4") << "already here";
+
+    struct Case {
+        const char* input;
+        const char* output;  // nullptr: no output URL
+        bool setType;
+        platform::MediaError::Code code;
+    };
+    for (const Case& c : {
+             Case { "missing.mov", "a.mp4", true, platform::MediaError::Code::FileNotFound },
+             Case { "text.mov", "b.mp4", true, platform::MediaError::Code::Unreadable },
+             Case { "truncated.mp4", "c.mp4", true, platform::MediaError::Code::Unreadable },
+             Case { "whole.mp4", nullptr, true, platform::MediaError::Code::InvalidArgument },
+             Case { "whole.mp4", "d.mp4", false, platform::MediaError::Code::InvalidArgument },
+             Case { "whole.mp4", "taken.mp4", true, platform::MediaError::Code::InvalidArgument },
+         }) {
+        SCOPED_TRACE(std::string(c.input) + " -> " + (c.output ? c.output : "(none)"));
+        auto session = AssetExportSession::create(URLAsset::create(URL::fileURL(folder / c.input)),
+                                                  AssetExportSession::presetMediumQuality);
+        if (c.setType) {
+            session->setOutputFileType(type::mpeg4Movie);
+        }
+        if (c.output) {
+            session->setOutputURL(URL::fileURL(folder / c.output));
+        }
+        EXPECT_EQ(exportAndWait(session), ExportSessionStatus::failed);
+        ASSERT_TRUE(session->error());
+        EXPECT_EQ(session->error()->code, c.code) << session->error()->message;
+        if (c.output && std::string(c.output) != "taken.mp4") {
+            EXPECT_FALSE(std::filesystem::exists(folder / c.output));
+        }
+    }
+    std::ifstream taken(folder / "taken.mp4");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(taken)), std::istreambuf_iterator<char>()),
+              "already here");
+    // Nothing half-written stays beside the outputs.
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
+    }
+}
+
+TEST(ExportSession, ACancelledExportEndsCancelled) {
+    TempDirectory folder;
+    ASSERT_TRUE(TestVideo {}.write(folder / "clip.mp4"));
+    auto session = AssetExportSession::create(URLAsset::create(URL::fileURL(folder / "clip.mp4")),
+                                              AssetExportSession::presetLowQuality);
+    session->setOutputFileType(type::mpeg4Movie);
+    session->setOutputURL(URL::fileURL(folder / "out.mp4"));
+    session->cancelExport();
+    EXPECT_EQ(exportAndWait(session), ExportSessionStatus::cancelled);
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.mp4"));
+}
+
+}  // namespace
