@@ -1,9 +1,9 @@
 #include "platform/media/ScreenRecorder.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <system_error>
 
+#include "platform/foundation/AppContainer.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"
@@ -22,16 +22,7 @@ namespace {
 constexpr const char* kStateFileName = "Recording.json";
 
 std::filesystem::path defaultFolder() {
-    std::filesystem::path dataHome;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME");
-        xdg && *xdg && std::filesystem::path(xdg).is_absolute()) {
-        dataHome = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        dataHome = std::filesystem::path(home) / ".local" / "share";
-    } else {
-        dataHome = std::filesystem::temp_directory_path();
-    }
-    return dataHome / "Lumaro" / "Device" / "ScreenRecorder";
+    return AppContainer::dataHome() / "Lumaro" / "ScreenRecorder";
 }
 
 int evenPixels(Float pixels) {

@@ -50,8 +50,8 @@ public:
 
     static ScreenRecorder& shared();
 
-    // The device's folder for the recorder: "$XDG_DATA_HOME/Lumaro/Device/ScreenRecorder" (XDG_DATA_HOME
-    // when it is an absolute path, otherwise "~/.local/share"), unless setFolder() chose another.
+    // The device's folder for the recorder: "<data home>/Lumaro/ScreenRecorder" (AppContainer::dataHome()),
+    // unless setFolder() chose another.
     std::filesystem::path folder() const;
     void setFolder(std::filesystem::path folder);
     // How finished videos are saved (the photo library when none is set).

@@ -18,6 +18,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/media/ScreenRecorder.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -51,34 +52,20 @@ private:
     explicit NoiseView(const platform::Rect& frame) : View(frame) {}
 };
 
-// The recorder in a folder of the test's container, saving what it finishes into `saved` (a copy per
-// video, with its date), and a white key window with a 100-point box at (50, 100).
+// The recorder and the photo library in folders of the test's container, and a white key window with a
+// 100-point box at (50, 100).
 class ScreenRecorderTest : public ::testing::Test {
 protected:
     RunLoop& loop = RunLoop::main();
     ScreenRecorder& recorder = ScreenRecorder::shared();
     std::filesystem::path folder = platform::AppContainer::tmp() / "recorder";
-    std::filesystem::path saved = platform::AppContainer::tmp() / "saved";
-    std::vector<std::filesystem::path> videos;
-    std::vector<platform::Date> dates;
     std::shared_ptr<platform::Window> window = platform::Window::create();
     std::shared_ptr<platform::View> box = platform::View::create({ 50, 100, 100, 100 });
 
     void SetUp() override {
         recorder.setFolder(folder);
         recorder.setHalfSize(false);
-        std::filesystem::create_directories(saved);
-        recorder.setSaver([this](const std::filesystem::path& video, const platform::Date& created) {
-            auto copy = saved / (platform::uuidString() + ".mp4");
-            std::error_code error;
-            std::filesystem::copy_file(video, copy, error);
-            if (error) {
-                return std::optional<std::string>(error.message());
-            }
-            videos.push_back(copy);
-            dates.push_back(created);
-            return std::optional<std::string>();
-        });
+        platform::PhotoLibrary::setFolder(platform::AppContainer::tmp() / "library" / platform::uuidString());
         window->setBackgroundColor(Color::whiteColor());
         box->setBackgroundColor(Color::redColor());
         window->addSubview(box);
@@ -91,7 +78,21 @@ protected:
         }
         recorder.waitUntilIdle();
         loop.runUntilIdle();
-        recorder.setSaver({});
+    }
+
+    // The library's assets, oldest first.
+    static std::vector<std::shared_ptr<platform::Asset>> assets() {
+        return platform::PhotoLibrary::allAssets({ { { "creationDate", true } } });
+    }
+    // The files of the library's videos, oldest first.
+    static std::vector<std::filesystem::path> videos() {
+        std::vector<std::filesystem::path> files;
+        for (const auto& asset : assets()) {
+            if (asset->mediaType() == platform::AssetMediaType::video) {
+                files.push_back(asset->filePath());
+            }
+        }
+        return files;
     }
 
     // Stops, waits for the saving and answers what the stop came to.
@@ -141,7 +142,7 @@ TEST_F(ScreenRecorderTest, CapturedStateAndItsNotificationsFollowStartAndStop) {
     EXPECT_EQ(stopAndWait(), std::nullopt);
     EXPECT_FALSE(Screen::main().isCaptured());
     EXPECT_EQ(seen, (std::vector<bool> { true, false }));
-    EXPECT_EQ(videos.size(), 1U);
+    EXPECT_EQ(videos().size(), 1U);
     EXPECT_TRUE(folderHoldsOnlyItself());
 
     // Stopping with nothing under way is an error and changes nothing.
@@ -173,9 +174,9 @@ TEST_F(ScreenRecorderTest, RecordingOfAnAnimationHoldsTheComposedFramesAtTheirTi
     }
     loop.advance(3.6 - now);
     ASSERT_EQ(stopAndWait(), std::nullopt);
-    ASSERT_EQ(videos.size(), 1U);
+    ASSERT_EQ(videos().size(), 1U);
 
-    auto video = media_test::decodeVideo(videos[0]);
+    auto video = media_test::decodeVideo(videos()[0]);
     EXPECT_EQ(video.codec, "h264");
     EXPECT_EQ(video.width, 1170);
     EXPECT_EQ(video.height, 2532);
@@ -199,13 +200,14 @@ TEST_F(ScreenRecorderTest, HalfSizeRecordsHalfThePixelsRoundedToEven) {
     ASSERT_EQ(recorder.start(), std::nullopt);
     loop.advance(0.2);
     ASSERT_EQ(stopAndWait(), std::nullopt);
-    ASSERT_EQ(videos.size(), 1U);
-    auto video = media_test::decodeVideo(videos[0]);
+    ASSERT_EQ(videos().size(), 1U);
+    auto video = media_test::decodeVideo(videos()[0]);
     EXPECT_EQ(video.width, 584);  // 1170 / 2 = 585, made even
     EXPECT_EQ(video.height, 1266);
 }
 
 TEST_F(ScreenRecorderTest, RecordingGoesOnAfterARelaunchAndEndsAsOneVideo) {
+    const platform::Date before = platform::Date::now();
     ASSERT_EQ(recorder.start(), std::nullopt);
     loop.advance(1.5);
     // The launch ends while recording: its part is finished, the recording stays the device's.
@@ -222,8 +224,12 @@ TEST_F(ScreenRecorderTest, RecordingGoesOnAfterARelaunchAndEndsAsOneVideo) {
     loop.advance(1.0);
     ASSERT_EQ(stopAndWait(), std::nullopt);
 
-    ASSERT_EQ(videos.size(), 1U);
-    auto video = media_test::decodeVideo(videos[0]);
+    // One video, the library's newest, dated when the recording started.
+    ASSERT_EQ(videos().size(), 1U);
+    auto newest = assets().back();
+    EXPECT_EQ(newest->mediaType(), platform::AssetMediaType::video);
+    EXPECT_NEAR(newest->creationDate().secondsSince1970, before.secondsSince1970, 1);
+    auto video = media_test::decodeVideo(videos()[0]);
     ASSERT_FALSE(video.frames.empty());
     EXPECT_NEAR(video.frames.back().seconds, 1.5 + 1.0 / 30 + 1.0, 0.05);
     EXPECT_TRUE(near(video.rgb(0, 300, 400), rgb(Color::redColor())));
@@ -243,7 +249,7 @@ TEST_F(ScreenRecorderTest, AFolderThatCannotBeWrittenRecordsNothing) {
     ASSERT_TRUE(failure.has_value());
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_FALSE(Screen::main().isCaptured());
-    EXPECT_TRUE(videos.empty());
+    EXPECT_TRUE(videos().empty());
 }
 
 TEST_F(ScreenRecorderTest, AFullDiskEndsTheCaptureAndLeavesNothingBehind) {
@@ -274,7 +280,7 @@ TEST_F(ScreenRecorderTest, AFullDiskEndsTheCaptureAndLeavesNothingBehind) {
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_FALSE(Screen::main().isCaptured());
     EXPECT_EQ(seen, (std::vector<bool> { true, false }));
-    EXPECT_TRUE(videos.empty());
+    EXPECT_TRUE(assets().empty());
     EXPECT_TRUE(folderHoldsOnlyItself());
     platform::NotificationCenter::defaultCenter().removeObserver(observation);
 
@@ -283,5 +289,17 @@ TEST_F(ScreenRecorderTest, AFullDiskEndsTheCaptureAndLeavesNothingBehind) {
     ASSERT_EQ(recorder.start(), std::nullopt);
     loop.advance(0.5);
     EXPECT_EQ(stopAndWait(), std::nullopt);
-    EXPECT_EQ(videos.size(), 1U);
+    EXPECT_EQ(videos().size(), 1U);
+}
+
+TEST_F(ScreenRecorderTest, AVideoTheLibraryCannotTakeIsReportedAndLeavesNothingBehind) {
+    auto blocked = platform::AppContainer::tmp() / "blocked-library";
+    std::ofstream(blocked) << "a file where the library should be";
+    platform::PhotoLibrary::setFolder(blocked / "library");
+    ASSERT_EQ(recorder.start(), std::nullopt);
+    loop.advance(0.5);
+    auto outcome = stopAndWait();
+    EXPECT_TRUE(outcome.has_value());
+    EXPECT_FALSE(Screen::main().isCaptured());
+    EXPECT_TRUE(folderHoldsOnlyItself());
 }
