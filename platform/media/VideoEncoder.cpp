@@ -189,6 +189,8 @@ void VideoEncoder::submit(const std::uint8_t* pixels,
                         pixels + static_cast<std::ptrdiff_t>(row) * stride, rowBytes);
         }
         m_hasPicture = true;
+        m_dirtyTop = std::min(m_dirtyTop, from);
+        m_dirtyBottom = std::max(m_dirtyBottom, to);
         m_pending = true;
         m_pendingTime = time;
         m_pendingKey = m_pendingKey || keyFrame;
@@ -264,7 +266,15 @@ void VideoEncoder::run() {
             stopping = m_stopping;
             if (m_pending && !m_failure) {
                 // A copy, so that the owner may hand over the next picture while this one is encoded.
-                m_working = m_screen;
+                // Only the rows that changed since the last copy: the owner's next picture waits
+                // for this lock no longer than those take.
+                const std::size_t rowBytes = static_cast<std::size_t>(m_settings.sourceWidth) * 4;
+                for (int row = m_dirtyTop; row < m_dirtyBottom; ++row) {
+                    const std::size_t offset = static_cast<std::size_t>(row) * rowBytes;
+                    std::memcpy(m_working.data() + offset, m_screen.data() + offset, rowBytes);
+                }
+                m_dirtyTop = m_settings.sourceHeight;
+                m_dirtyBottom = 0;
                 time = m_pendingTime;
                 key = m_pendingKey;
             }

@@ -98,6 +98,9 @@ private:
     std::condition_variable m_taken;     // the encoder took the pending picture
     std::vector<std::uint8_t> m_screen;  // the newest picture, guarded by m_mutex
     bool m_hasPicture { false };
+    // The rows of m_screen that changed since the encoder last copied it (guarded by m_mutex).
+    int m_dirtyTop { 0 };
+    int m_dirtyBottom { 0 };
     bool m_pending { false };
     double m_pendingTime { 0 };
     bool m_pendingKey { false };
@@ -105,7 +108,7 @@ private:
     std::optional<std::string> m_failure;
     std::uint64_t m_framesWritten { 0 };
 
-    std::vector<std::uint8_t> m_working;  // encoder thread only
+    std::vector<std::uint8_t> m_working;  // encoder thread only: its copy of m_screen
     std::int64_t m_lastPts { -1 };        // encoder thread only
     std::thread m_thread;
     bool m_finished { false };
