@@ -1,10 +1,10 @@
 #include "game/AppDelegate.h"
 
 #include "bugreporter/QuorvelSDK.h"
-#include "game/DealRandom.h"
 #include "game/DeviceIdiom.h"
 #include "game/GameClasses.h"
 #include "game/GameSettings.h"
+#include "game/GameViewController.h"
 #include "game/MenuViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -47,9 +47,6 @@ bool AppDelegate::didFinishLaunching(platform::Application&) {
         player->play();
     }
 
-    // A test-only, documented way to make the deal repeatable (see DealRandom.h).
-    DealRandom::seedFromEnvironment();
-
     auto menu =
         platform::NibViewController::create<MenuViewController>(isPad() ? "IpadMenuView" : "MenuView");
     if (!menu) {
@@ -82,6 +79,8 @@ void AppDelegate::applicationDidEnterBackground(platform::Application&) {
     if (s_player) {
         s_player->stop();
     }
+    // A looping win sound falls silent too; coming back plays only the music its setting asks for.
+    GameViewController::stopEffects();
 }
 
 void AppDelegate::applicationWillEnterForeground(platform::Application&) {

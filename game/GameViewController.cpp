@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "game/AppDelegate.h"
-#include "game/DealRandom.h"
 #include "game/HighScoreFile.h"
 #include "game/Utils.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/media/AudioPlayer.h"
@@ -59,9 +59,14 @@ void GameViewController::viewDidLoad() {
     if (auto button = musicButton.lock()) {
         button->layer()->setCornerRadius(button->frame().size.width / 2);
         button->layer()->setMasksToBounds(true);
-        button->setSelected(!AppDelegate::getMusic());
     }
+    showMusicState();
     s_gameSound = AppDelegate::getSound();
+    // The mute button shows the board's sound switch from the start, as the menu's buttons show the
+    // settings (the interface file's image says "on").
+    if (auto mute = muteButton.lock()) {
+        mute->setImage(platform::Image::named(s_gameSound ? "sound.png" : "sound-off.png"));
+    }
 
     m_cards.clear();
     for (const auto& name : faceImageNames(m_selectGame)) {
@@ -92,7 +97,7 @@ void GameViewController::startGame() {
         for (int copy = 0; copy < 2; ++copy) {
             int slot = 0;
             do {
-                slot = static_cast<int>(DealRandom::next() & 0xF);
+                slot = static_cast<int>(platform::Random::uniform32() & 0xF);
             } while (m_assignments[static_cast<std::size_t>(slot)] != -1);
             platform::log::out("Assigning " + std::to_string(face) + " to slot " + std::to_string(slot) +
                                "\n");
@@ -218,21 +223,46 @@ void GameViewController::winGameSaveScore() {
 }
 
 void GameViewController::showWinAlert(bool saved) {
+    // An alert over the board (the quit question) would refuse the win alert, and the win would be
+    // lost: it waits for that alert to close instead.
+    if (auto navigation = navigationController(); navigation && navigation->presentedViewController()) {
+        m_pendingWinAlert = saved;
+        return;
+    }
     std::weak_ptr<GameViewController> weakSelf =
         std::static_pointer_cast<GameViewController>(sharedController());
     Utils::showAlert("Win!", saved ? "Your score has been saved" : "Your score could not be saved", "Cancel",
                      "Restart", [weakSelf](bool restart) {
                          platform::RunLoop::main().post([weakSelf, restart] {
-                             if (winSoundWanted() && s_effectPlayer) {
-                                 s_effectPlayer->stop();
-                             }
-                             // The music plays again exactly when its setting is on.
-                             AppDelegate::playMusicAsSet();
+                             endWinSound();
                              if (auto self = weakSelf.lock()) {
                                  self->winAlertAnswered(restart);
                              }
                          });
                      });
+}
+
+void GameViewController::showPendingWinAlert() {
+    if (!m_pendingWinAlert) {
+        return;
+    }
+    const bool saved = *m_pendingWinAlert;
+    m_pendingWinAlert.reset();
+    auto navigation = navigationController();
+    if (!navigation || navigation->topViewController() != sharedController() || !view()->window()) {
+        // The player left the board: the game was won and saved, but no "Win!" over another screen.
+        endWinSound();
+        return;
+    }
+    showWinAlert(saved);
+}
+
+void GameViewController::endWinSound() {
+    if (winSoundWanted() && s_effectPlayer) {
+        s_effectPlayer->stop();
+    }
+    // The music plays again exactly when its setting is on.
+    AppDelegate::playMusicAsSet();
 }
 
 void GameViewController::winAlertAnswered(bool restart) {
@@ -248,21 +278,23 @@ void GameViewController::winAlertAnswered(bool restart) {
 
 void GameViewController::quitGame(platform::BarButtonItem&) {
     auto self = std::static_pointer_cast<GameViewController>(sharedController());
+    // The alert's answer arrives once the alert has gone from the screen: a win judged while it was
+    // up shows now, or, when the player quits, stays saved without its alert.
     Utils::showAlert("Quit game", "Are you sure?", "Quit game", "NO", [self](bool stay) {
-        if (stay) {
-            return;
-        }
-        if (winSoundWanted()) {
-            if (s_effectPlayer) {
-                s_effectPlayer->stop();
+        if (!stay) {
+            if (winSoundWanted()) {
+                if (s_effectPlayer) {
+                    s_effectPlayer->stop();
+                }
+                if (auto player = AppDelegate::getPlayer()) {
+                    player->play();
+                }
             }
-            if (auto player = AppDelegate::getPlayer()) {
-                player->play();
+            if (auto navigation = self->navigationController()) {
+                navigation->popViewControllerAnimated(true);
             }
         }
-        if (auto navigation = self->navigationController()) {
-            navigation->popViewControllerAnimated(true);
-        }
+        self->showPendingWinAlert();
     });
 }
 
@@ -279,6 +311,7 @@ void GameViewController::volumeToggle(platform::BarButtonItem& sender) {
         if (auto player = AppDelegate::getPlayer(); player && player->isPlaying()) {
             player->stop();
         }
+        showMusicState();
     } else {
         sender.setImage(platform::Image::named("sound.png"));
         s_gameSound = true;
@@ -292,19 +325,32 @@ void GameViewController::volumeToggle(platform::BarButtonItem& sender) {
             AppDelegate::getMusic() && player && !player->isPlaying()) {
             player->play();
         }
+        showMusicState();
     }
 }
 
 void GameViewController::musicButtonAction(platform::Button& sender) {
-    sender.setSelected(!sender.isSelected());
     AppDelegate::toggleMusic();
+    // Selected means the music is off: set from the setting, not turned over, so that the button
+    // still tells the truth after a mute or an unmute changed the music behind its back.
+    sender.setSelected(!AppDelegate::getMusic());
+}
+
+void GameViewController::showMusicState() {
+    if (auto button = musicButton.lock()) {
+        button->setSelected(!AppDelegate::getMusic());
+    }
+}
+
+void GameViewController::stopEffects() {
+    if (s_effectPlayer) {
+        s_effectPlayer->stop();
+    }
 }
 
 void GameViewController::resetForTesting() {
     s_gameSound = true;
-    if (s_effectPlayer) {
-        s_effectPlayer->stop();
-    }
+    stopEffects();
     s_effectPlayer.reset();
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ public:
     static void setGameSound(bool on) { s_gameSound = on; }
     // The player of the last flip, flop or win sound.
     static const std::shared_ptr<platform::AudioPlayer>& effectPlayer() { return s_effectPlayer; }
+    // Ends whatever effect plays, the looping win sound included (the application leaves the screen).
+    static void stopEffects();
     static void resetForTesting();
 
     // Outlets (the view tree owns them).
@@ -87,6 +90,13 @@ protected:
 private:
     void showWinAlert(bool saved);
     void winAlertAnswered(bool restart);
+    // The win alert waits while another alert is up over the board; it shows once that has closed, or
+    // never when the player has left the board meanwhile (the score is saved all the same).
+    void showPendingWinAlert();
+    // Ends the win sound and brings the music back in line with its setting.
+    static void endWinSound();
+    // The board's music button shows whether the music plays.
+    void showMusicState();
     static void playEffect(const std::string& path, int loops);
     // The win sound plays, and is stopped again, only under this condition.
     static bool winSoundWanted();
@@ -99,6 +109,8 @@ private:
     std::int64_t m_currentCardIndex { 0 };
     std::int64_t m_pairsFound { 0 };
     std::int64_t m_turnsTaken { 0 };
+    // The win alert that waits for the alert in its way to close: whether the score was saved.
+    std::optional<bool> m_pendingWinAlert;
 
     static bool s_gameSound;
     static std::shared_ptr<platform::AudioPlayer> s_effectPlayer;

@@ -7,6 +7,7 @@
 #include "bugreporter/service/QuorvelStorageKeys.h"
 #include "bugreporter/service/QuorvelUtils.h"
 #include "platform/device/DeviceProfile.h"
+#include "platform/device/VendorIdentifier.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DoubleDescription.h"
 
@@ -22,21 +23,14 @@ void printLog(std::string_view line) {
     QuorvelUtils::sharedInstance()->printLog(line);
 }
 
-// The text a text part carries for a value.
+// The text a text part carries for a value: a text as it is; a JSON value (the record's
+// "application_id" in a report) by the one rule for application identifiers; anything else empty.
 std::string partText(const QuorvelFormValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) {
         return *text;
     }
     if (const auto* json = std::get_if<platform::Json::Value>(&value)) {
-        if (json->is_string()) {
-            return json->get<std::string>();
-        }
-        if (json->is_number_float()) {
-            return platform::describeDouble(json->get<double>());
-        }
-        if (json->is_number()) {
-            return json->dump();
-        }
+        return applicationIdText(*json).value_or("");
     }
     return {};
 }
@@ -74,13 +68,7 @@ std::shared_ptr<QuorvelAPIServices> QuorvelAPIServices::sharedInstance() {
 // Forms --------------------------------------------------------------------------------------
 
 std::string QuorvelAPIServices::applicationIdText() const {
-    const auto record = m_storage->applicationRecord();
-    if (!record) {
-        return {};
-    }
-    const auto member = record->find("application_id");
-    return member != record->end() && member->second.is_string() ? member->second.get<std::string>()
-                                                                 : std::string();
+    return quorvel::applicationIdText(m_storage->applicationRecord()).value_or("");
 }
 
 QuorvelForm QuorvelAPIServices::matchKeysForm(const std::string& appKey) {
@@ -102,9 +90,8 @@ QuorvelForm QuorvelAPIServices::startSessionForm(const QuorvelLocationDetails& l
     }
     QuorvelForm form;
     form.set("applicationsid", applicationIdText());
-    // The platform keeps no identifier for the vendor, so the field is the empty text it stands
-    // for when there is none.
-    form.set("uuid", std::string());
+    const auto vendorIdentifier = platform::VendorIdentifier::current();
+    form.set("uuid", vendorIdentifier ? vendorIdentifier->uuidString() : std::string());
     form.set("os", std::string("ios"));
     form.set("language", language);
     form.set("appversion", utils->applicationVersion());

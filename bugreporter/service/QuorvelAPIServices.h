@@ -68,8 +68,8 @@ public:
     QuorvelForm endSessionForm() const;
     QuorvelForm eventForm(const std::string& name, const std::string& value) const;
 
-    // One "text/plain" part per field: a text as it is, a JSON number in decimal (an identifier the
-    // service sent as a number), anything else as the empty text.
+    // One "text/plain" part per field: a text as it is, a JSON value (the record's "application_id")
+    // by the rule of applicationIdText, anything else as the empty text.
     static QuorvelPartList formDataParts(const QuorvelForm& form);
     static QuorvelPartList formDataParts(const QuorvelCrashReport& report);
     // The parts of a user's report: bytes and images become file parts ("video/quicktime" and
@@ -89,7 +89,8 @@ private:
 
     QuorvelAPIServices();
 
-    // The record's "application_id" when it is a text; the empty text otherwise.
+    // The record's "application_id" by the one rule of every request (applicationIdText); the empty
+    // text when it is no identifier or there is none.
     std::string applicationIdText() const;
     void send(QuorvelPartList parts, QuorvelNetworkManager::Completion completion);
     // The common reply handling; answers the message a user report passes to onError, if any.

@@ -12,11 +12,10 @@ namespace quorvel {
 // property-list dictionary under QuorvelStorageKeys::crashFlag.
 using QuorvelCrashReport = platform::PlistDictionary;
 
-// The "applicationsid" value of a crash report, from the record's "application_id". A property list
-// has no null, and storing the report on the crashing thread must not fail, so the value is always
-// text: a string is kept as it is, an integer becomes its decimal digits and a real its shortest
-// round-trip decimal text. A null, a boolean, an array or an object is no identifier and is left out
-// (none), as is a missing record or key.
+// The "applicationsid" value of a crash report: the record's "application_id" by the rule every
+// request follows (applicationIdText). A property list has no null, and storing the report on the
+// crashing thread must not fail, so the value is always text, and a value that is no identifier
+// leaves the field out (none).
 std::optional<std::string> crashReportApplicationId(const std::optional<QuorvelApplicationRecord>& record);
 
 }  // namespace quorvel

@@ -56,6 +56,11 @@ namespace quorvel {
 //  - Otherwise a custom endpoint is accepted as the connection's evaluation accepted it.
 //  - Otherwise (the built-in endpoint) the chain must also pass for the built-in service host.
 // Every other challenge is cancelled, and the request then fails before any byte of it is sent.
+//
+// Where a request may go is also bounded by the platform session's transport rules
+// (platform/net/TransportSecurity.h): a plain http:// endpoint off this device's loopback, a redirect
+// away from the endpoint's scheme, host and port, or a TLS library the trust code cannot work with
+// ends the request with the session's error before the key or the report is sent anywhere.
 class QuorvelNetworkManager : public std::enable_shared_from_this<QuorvelNetworkManager> {
 public:
     // What a request's caller receives, on the main thread, once: the result, the error and the

@@ -216,7 +216,8 @@ void QuorvelUtils::showAlert(std::string message,
                              std::optional<std::string> title,
                              std::shared_ptr<platform::ViewController> presenter,
                              AlertHandler handler) const {
-    // The queued call keeps the presenter and the handler alive until it has run, as the original does.
+    // The queued call keeps the presenter and the handler alive until it has run, so that an alert
+    // asked for by a screen that closes meanwhile still shows.
     platform::DispatchQueue::main()->async([message = std::move(message), title = std::move(title),
                                             presenter = std::move(presenter), handler = std::move(handler)] {
         if (!presenter) {

@@ -58,7 +58,11 @@ AppContainer::Path AppContainer::root() {
     if (const char* container = std::getenv("LUMARO_CONTAINER"); container && *container) {
         return container;
     }
-    return dataHome() / "Lumaro" / "container";
+    return platformDataFolder() / "container";
+}
+
+AppContainer::Path AppContainer::platformDataFolder() {
+    return dataHome() / "Lumaro";
 }
 
 AppContainer::Path AppContainer::dataHome() {

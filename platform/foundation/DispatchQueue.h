@@ -16,8 +16,8 @@ namespace platform {
 //    first-out.
 // On the global and serial queues asyncAfter() waits real time.
 //
-// Every task a queue holds (queued or waiting for its delay) keeps the queue alive, as the original
-// does, so a serial queue may be dropped by its creator while work is still pending; its thread ends
+// Every task a queue holds (queued or waiting for its delay) keeps the queue alive, so a serial queue
+// may be dropped by its creator while work is still pending; its thread ends
 // once that work has run. An exception that escapes a task is an uncaught exception of the thread that
 // ran it (see UncaughtException.h).
 class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {

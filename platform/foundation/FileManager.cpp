@@ -1,10 +1,12 @@
 #include "platform/foundation/FileManager.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -52,46 +54,105 @@ private:
 };
 
 // A temporary file beside its target, removed again unless it was placed.
+// The temporary file of an atomic write: ".<name>.XXXXXX" beside the target. Its writer holds an
+// exclusive lock on it until the rename is done, so a temporary nobody holds is the remains of a write
+// that was interrupted, and the next write of the same target removes it.
 class TemporaryFile {
 public:
+    static constexpr std::size_t kUniqueLength = 6;  // the XXXXXX that mkostemp fills in
+
     explicit TemporaryFile(const Path& target) {
         Path parent = target.parent_path();
         if (parent.empty()) {
             parent = ".";
         }
-        // Built piece by piece: GCC 12 warns falsely about `"." + std::string` at -O3.
-        std::string name(".");
-        name += target.filename().string();
-        name += ".XXXXXX";
-        std::string pattern = (parent / name).string();
-        m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        m_error = m_fd < 0 ? errno : 0;
-        m_path = pattern;
+        const std::string pattern = (parent / (prefixFor(target) + std::string(kUniqueLength, 'X'))).string();
+        // A write removing stale temporaries may take this one in the moment between its creation and
+        // its lock; it is then made again.
+        constexpr int kAttempts = 8;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            std::string path = pattern;
+            m_fd = ::mkostemp(path.data(), O_CLOEXEC);
+            if (m_fd < 0) {
+                m_error = errno;
+                return;
+            }
+            m_path = path;
+            struct stat info {};
+            const bool locked = ::flock(m_fd, LOCK_EX) == 0;
+            const bool linked = ::fstat(m_fd, &info) == 0 && info.st_nlink > 0;
+            if (locked && linked) {
+                m_error = 0;
+                return;
+            }
+            if (linked) {
+                ::unlink(m_path.c_str());
+            }
+            ::close(m_fd);
+            m_fd = -1;
+            m_error = EAGAIN;
+        }
     }
     ~TemporaryFile() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
         if (!m_placed && m_error == 0) {
             ::unlink(m_path.c_str());
+        }
+        if (m_fd >= 0) {
+            ::close(m_fd);
         }
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
+    // ".<name>.", the start of the name of every temporary file of `target`.
+    static std::string prefixFor(const Path& target) {
+        // Built piece by piece: GCC 12 warns falsely about `"." + std::string` at -O3.
+        std::string prefix(".");
+        prefix += target.filename().string();
+        prefix += ".";
+        return prefix;
+    }
+
+    // Removes the temporary files of `target` that no writer holds.
+    static void removeStale(const Path& target) {
+        Path parent = target.parent_path();
+        if (parent.empty()) {
+            parent = ".";
+        }
+        const std::string prefix = prefixFor(target);
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(parent, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() != prefix.size() + kUniqueLength || name.compare(0, prefix.size(), prefix) != 0 ||
+                !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                             [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+                continue;
+            }
+            const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) {
+                continue;
+            }
+            struct stat info {};
+            if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                ::unlink(entry.path().c_str());
+            }
+            ::close(fd);
+        }
+    }
+
     int creationError() const { return m_error; }
     int fd() const { return m_fd; }
     const Path& path() const { return m_path; }
+    // The rename is done: the file stays, and its lock goes with the descriptor at destruction.
     void setPlaced() { m_placed = true; }
 
-    // Gives the file exactly `mode`, flushes it to disk and closes it; answers errno or 0.
-    int finish(mode_t mode) {
+    // Gives the file exactly `mode` and flushes it to disk; answers errno or 0. The descriptor stays
+    // open, holding the lock, until the file is renamed.
+    int finish(mode_t mode) const {
         if (::fchmod(m_fd, mode) != 0 || ::fsync(m_fd) != 0) {
             return errno;
         }
-        int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0 ? 0 : errno;
+        return 0;
     }
 
 private:
@@ -334,6 +395,7 @@ Outcome<Data> FileManager::contents(const Path& path) const {
 }
 
 Outcome<void> FileManager::createFile(const Path& path, const Data& contents, mode_t mode) const {
+    TemporaryFile::removeStale(path);
     TemporaryFile temporary(path);
     if (temporary.creationError() != 0) {
         return systemFailure(temporary.creationError(), "Cannot create a file beside", path,

@@ -1,7 +1,9 @@
 #include "platform/foundation/LaunchArguments.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
@@ -11,6 +13,17 @@ using Path = std::filesystem::path;
 
 LaunchArguments::Result failure(std::string message) {
     return { std::nullopt, std::move(message) };
+}
+
+// Decimal digits only: no sign, no blanks, nothing after them.
+std::optional<std::uint32_t> wholeNumber(std::string_view text) {
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [last, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || last != end) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 }  // namespace
@@ -39,6 +52,7 @@ LaunchArguments::Result LaunchArguments::parse(const std::vector<std::string>& a
             continue;
         }
 
+        std::optional<std::string> seedText;
         std::optional<std::string>* textTarget = nullptr;
         std::optional<Path>* pathTarget = nullptr;
         if (name == "--device") {
@@ -53,6 +67,8 @@ LaunchArguments::Result LaunchArguments::parse(const std::vector<std::string>& a
             pathTarget = &parsed.screenshots;
         } else if (name == "--photo-library") {
             pathTarget = &parsed.photoLibrary;
+        } else if (name == "--random-seed") {
+            textTarget = &seedText;
         } else {
             return failure("unknown option \"" + name + "\"\n" + usage());
         }
@@ -71,6 +87,13 @@ LaunchArguments::Result LaunchArguments::parse(const std::vector<std::string>& a
             *textTarget = value;
         } else {
             *pathTarget = Path(value);
+        }
+        if (seedText) {
+            parsed.randomSeed = wholeNumber(*seedText);
+            if (!parsed.randomSeed) {
+                return failure("option --random-seed needs a whole number from 0 to 4294967295, not \"" +
+                               *seedText + "\"");
+            }
         }
     }
 
@@ -106,7 +129,7 @@ LaunchArguments::Result LaunchArguments::parse(int argc, const char* const* argv
 
 std::string LaunchArguments::usage() {
     return "options: --device NAME, --device-profile FILE, --container DIR, --headless, --script FILE, "
-           "--screenshots DIR, --photo-library DIR";
+           "--screenshots DIR, --photo-library DIR, --random-seed N";
 }
 
 }  // namespace platform

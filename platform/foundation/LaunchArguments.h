@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,6 +20,8 @@ struct LaunchArgumentsResult;
 //   --script FILE          a script of user actions to play
 //   --screenshots DIR      where screenshots are written
 //   --photo-library DIR    the device's photo-library folder
+//   --random-seed N        the system's random numbers become the fixed sequence of N (0 to 2^32 - 1),
+//                          for scripts that must know what the application draws
 //
 // An option's value follows it as the next argument or after "=" ("--device=ipad"). A repeated
 // option takes its last value; the command line wins over the environment. Parsing only reads: the
@@ -31,6 +34,7 @@ struct LaunchArguments {
     std::optional<std::filesystem::path> script;
     std::optional<std::filesystem::path> screenshots;
     std::optional<std::filesystem::path> photoLibrary;
+    std::optional<std::uint32_t> randomSeed;
 
     bool operator==(const LaunchArguments&) const = default;
 

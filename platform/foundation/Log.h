@@ -6,7 +6,7 @@
 
 namespace platform {
 
-// Two separate output sinks, as on the original platform:
+// Two separate output sinks:
 //  - the platform log (NSLog-like): one line with a time stamp and the process name, to standard error;
 //  - plain standard output (printf/print-like): the caller's text exactly as given.
 // Tests capture either sink with OutputCapture.

@@ -18,7 +18,7 @@ namespace platform {
 // may be added and removed from any thread, also from inside a callback: an observer added during a
 // delivery is not called for it; one removed during a delivery is not called afterwards.
 //
-// Two ways to observe, as on the original platform:
+// Two ways to observe:
 //  - addObserver(observer, ...): the centre holds the observer weakly; an observer that is gone is never
 //    called, and its entries are dropped;
 //  - addObserverForName(...): a callback with a token; the centre keeps the callback until the token is

@@ -2,12 +2,16 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "platform/foundation/BinaryPlistKeyScan.h"
 #include "platform/foundation/FileManager.h"
 
 namespace platform {
@@ -158,6 +162,28 @@ Outcome<Node> toNode(const PlistValue& value, int depth) {
     return unwritable("Unknown property-list value");
 }
 
+// The seconds from 2001 a date node holds. The library answers a date only as whole seconds and
+// microseconds cut toward zero, which drops a microsecond from most fractions and the sign of a date
+// within the second before 2001; its binary form keeps the number itself, as a big-endian double right
+// after the eight-byte header when the date is the only object.
+std::optional<double> exactSecondsSince2001(void* date) {
+    constexpr std::size_t kHeader = 8;
+    constexpr std::uint8_t kDateMarker = 0x33;
+    char* bytes = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(date, &bytes, &length);
+    std::unique_ptr<char, decltype(&plist_to_bin_free)> owned(bytes, &plist_to_bin_free);
+    if (!bytes || length < kHeader + 1 + sizeof(double) ||
+        static_cast<std::uint8_t>(bytes[kHeader]) != kDateMarker) {
+        return std::nullopt;
+    }
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < sizeof(double); ++i) {
+        bits = (bits << 8) | static_cast<std::uint8_t>(bytes[kHeader + 1 + i]);
+    }
+    return std::bit_cast<double>(bits);
+}
+
 Outcome<PlistValue> fromNode(void* node, int depth) {
     if (depth > kMaxDepth) {
         return invalid("The property list is nested too deeply");
@@ -190,10 +216,17 @@ Outcome<PlistValue> fromNode(void* node, int depth) {
             return PlistValue(bytes ? Data(begin, begin + length) : Data {});
         }
         case PLIST_DATE: {
-            std::int32_t seconds = 0;
-            std::int32_t micro = 0;
-            plist_get_date_val(node, &seconds, &micro);
-            return PlistValue(Date { kSecondsFrom1970To2001 + seconds + micro / 1e6 });
+            auto since2001 = exactSecondsSince2001(node);
+            if (!since2001 || !std::isfinite(*since2001)) {
+                return invalid("The property list holds a date that is not a number");
+            }
+            double seconds = std::floor(*since2001);
+            auto micro = std::llround((*since2001 - seconds) * 1e6);
+            if (micro >= 1000000) {
+                seconds += 1;
+                micro -= 1000000;
+            }
+            return PlistValue(Date { kSecondsFrom1970To2001 + seconds + static_cast<double>(micro) / 1e6 });
         }
         case PLIST_ARRAY: {
             PlistArray array;
@@ -246,6 +279,12 @@ Outcome<PlistValue> PropertyList::read(const Data& bytes) {
     }
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
         return invalid("The property list is too large");
+    }
+    constexpr std::string_view kBinaryMagic = "bplist";
+    if (bytes.size() >= kBinaryMagic.size() &&
+        std::equal(kBinaryMagic.begin(), kBinaryMagic.end(), bytes.begin()) &&
+        BinaryPlistKeyScan::findsKeyWithNul(bytes)) {
+        return invalid("A dictionary key of the property list holds a NUL character");
     }
     plist_t root = nullptr;
     plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()),

@@ -10,7 +10,7 @@ namespace platform {
 
 // A timer on the main run loop, one-shot or repeating, that calls its callback with itself.
 //
-// As on the original platform, the run loop keeps a scheduled timer alive, and the timer keeps its
+// The run loop keeps a scheduled timer alive, and the timer keeps its
 // callback (with everything the callback captures) alive until it is invalidated; a one-shot timer
 // invalidates itself once its callback has returned. So a caller may drop the timer it was given and
 // it still fires. A repeating timer fires at whole multiples of its interval from its start; when the

@@ -1,41 +1,51 @@
 #include "platform/foundation/UUID.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
-#include <cstddef>
-#include <random>
+#include "platform/foundation/Random.h"
 
 namespace platform {
 
-namespace {
-
-void fillRandom(std::uint8_t* out, std::size_t size) {
-    std::size_t filled = 0;
-    while (filled < size) {
-        const ssize_t got = ::getrandom(out + filled, size - filled, 0);
-        if (got > 0) {
-            filled += static_cast<std::size_t>(got);
-        } else if (got < 0 && errno != EINTR) {
-            break;
-        }
-    }
-    if (filled < size) {
-        // getrandom is missing or refused: the library's non-deterministic source.
-        std::random_device device;
-        for (; filled < size; ++filled) {
-            out[filled] = static_cast<std::uint8_t>(device());
-        }
-    }
-}
-
-}  // namespace
-
 UUID UUID::random() {
     UUID uuid;
-    fillRandom(uuid.m_bytes.data(), uuid.m_bytes.size());
+    Random::fillFromKernel(uuid.m_bytes.data(), uuid.m_bytes.size());
     uuid.m_bytes[6] = static_cast<std::uint8_t>((uuid.m_bytes[6] & 0x0F) | 0x40);  // version 4
     uuid.m_bytes[8] = static_cast<std::uint8_t>((uuid.m_bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    return uuid;
+}
+
+std::optional<UUID> UUID::fromString(std::string_view text) {
+    if (text.size() != 36) {
+        return std::nullopt;
+    }
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        return -1;
+    };
+    UUID uuid;
+    std::size_t byte = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i] != '-') {
+                return std::nullopt;
+            }
+            ++i;
+            continue;
+        }
+        const int high = digit(text[i]);
+        const int low = digit(text[i + 1]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        uuid.m_bytes[byte++] = static_cast<std::uint8_t>((high << 4) | low);
+        i += 2;
+    }
     return uuid;
 }
 

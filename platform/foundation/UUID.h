@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -12,6 +14,9 @@ class UUID {
 public:
     // A new random identifier.
     static UUID random();
+    // The identifier a 36-character text names (hexadecimal digits of either case, hyphens after the
+    // 8th, 12th, 16th and 20th digit); none for any other text.
+    static std::optional<UUID> fromString(std::string_view text);
 
     // The 36-character upper-case text, e.g. "E621E1F8-C36C-495A-93FC-0C247A3E6E5F".
     std::string uuidString() const;

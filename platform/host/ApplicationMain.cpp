@@ -15,6 +15,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/LaunchArguments.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/ImageContext.h"
@@ -22,6 +23,7 @@
 #include "platform/host/HostEvents.h"
 #include "platform/host/HostWindow.h"
 #include "platform/host/URLOpener.h"
+#include "platform/media/AudioMixer.h"
 #include "platform/media/ScreenRecorder.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
@@ -129,10 +131,18 @@ int applicationMain(int argc,
         PhotoLibrary::setFolder(*arguments.photoLibrary);
     }
     PhotoLibrary::restoreAuthorization();
+    if (arguments.randomSeed) {
+        Random::seed(*arguments.randomSeed);
+        log::linef("Random numbers follow the fixed sequence of seed %u (--random-seed).",
+                   *arguments.randomSeed);
+    }
     if (auto bundle = Bundle::main()) {
         if (auto identifier = bundle->bundleIdentifier(); identifier && !identifier->empty()) {
             UserDefaults::setIdentifier(*identifier);
         }
+    }
+    if (arguments.headless) {
+        AudioMixer::shared().playSilently();
     }
     URLOpener::install(arguments.headless ? URLOpener::Spawner {}
                                           : URLOpener::Spawner { &URLOpener::spawnDetached });

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/foundation/Log.h"
+#include "platform/media/AudioOutputProbe.h"
 
 namespace platform {
 
@@ -37,7 +38,17 @@ void AudioMixer::openDeviceIfNeeded() {
         return;
     }
     m_triedDevice = true;
+    if (m_silent) {
+        log::line("Audio: running headless; sounds play silently.");
+        return;
+    }
+    // Asked first, so that a machine without sound never sees the audio library's probing errors.
+    if (!AudioOutputProbe::hasOutput(AudioOutputProbe::processEnvironment())) {
+        log::line("Audio: no sound card or sound server found; sounds play silently.");
+        return;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        log::linef("Audio: %s; sounds play silently.", SDL_GetError());
         return;
     }
     SDL_AudioSpec wanted {};
@@ -51,6 +62,9 @@ void AudioMixer::openDeviceIfNeeded() {
     m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (m_device != 0) {
         SDL_PauseAudioDevice(m_device, 0);
+    } else {
+        log::linef("Audio: the sound device could not be opened (%s); sounds play silently.", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 }
 

@@ -18,11 +18,15 @@ struct AudioVoice {
     bool active { false };
 };
 
-// Mixes every active voice into the audio device (SDL2). With no device (headless machines, CI), it
-// opens nothing and the players keep their timing and state with a silent output.
+// Mixes every active voice into the audio device (SDL2), opened when the first sound starts. With no
+// device (headless runs, machines without a sound card or server) it opens nothing, says so in one
+// line of the platform log, and the players keep their timing and state with a silent output.
 class AudioMixer {
 public:
     static AudioMixer& shared();
+
+    // From now on no device is opened (a headless run): sounds play silently.
+    void playSilently() { m_silent = true; }
 
     void start(const std::shared_ptr<AudioVoice>& voice);
     // Changes to a voice's fields are made under this lock, so the device thread sees them whole.
@@ -39,6 +43,7 @@ private:
     std::vector<std::weak_ptr<AudioVoice>> m_voices;
     std::uint32_t m_device { 0 };
     bool m_triedDevice { false };
+    bool m_silent { false };
 };
 
 }  // namespace platform

@@ -10,7 +10,7 @@ namespace platform {
 
 // HTTP header fields: names compared without regard to case, kept in the order they were first set
 // and spelled as they were first set. A field appears once; adding a value to a field that exists
-// joins the values with ", ", as the original platform does.
+// joins the values with ", ", as one field with several values is written in HTTP.
 class HTTPHeaderFields {
 public:
     using Field = std::pair<std::string, std::string>;

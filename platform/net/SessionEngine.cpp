@@ -16,6 +16,8 @@
 
 #include "platform/foundation/UncaughtException.h"
 #include "platform/net/OpenSSLSupport.h"
+#include "platform/net/TLSBackend.h"
+#include "platform/net/TransportSecurity.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
 
@@ -27,8 +29,49 @@ using Clock = std::chrono::steady_clock;
 
 void ensureCurlInitialized() {
     // Once per process, before the first handle (libcurl's global set-up is not itself thread-safe).
-    static const bool initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    // A libcurl built with several TLS libraries is asked for OpenSSL first; whether it runs on the
+    // platform's OpenSSL is checked afterwards (TLSBackend), and secure requests wait on that answer.
+    static const bool initialized = [] {
+        curl_global_sslset(CURLSSLBACKEND_OPENSSL, nullptr, nullptr);
+        return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    }();
     (void)initialized;
+}
+
+// The settings of one transfer, each one's result checked: a transfer that libcurl could not set up
+// exactly as asked is not started. Settings of the secure connection are counted apart, so that
+// their failure can say so.
+class CheckedOptions {
+public:
+    explicit CheckedOptions(CURL* easy) : m_easy(easy) {}
+
+    template <typename Value>
+    void set(CURLoption option, Value value) {
+        m_failed = curl_easy_setopt(m_easy, option, value) != CURLE_OK || m_failed;
+    }
+    template <typename Value>
+    void setSecurity(CURLoption option, Value value) {
+        m_securityFailed = curl_easy_setopt(m_easy, option, value) != CURLE_OK || m_securityFailed;
+    }
+    // The error of the first kind of failure, if any.
+    std::optional<URLError::Code> failure() const {
+        if (m_securityFailed) {
+            return URLError::SecureConnectionUnavailable;
+        }
+        if (m_failed) {
+            return URLError::Unknown;
+        }
+        return std::nullopt;
+    }
+
+private:
+    CURL* m_easy;
+    bool m_failed { false };
+    bool m_securityFailed { false };
+};
+
+bool isRedirectStatus(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 std::chrono::milliseconds toMilliseconds(TimeInterval seconds) {
@@ -86,6 +129,10 @@ struct SessionEngine::Transfer : std::enable_shared_from_this<SessionEngine::Tra
     curl_off_t downloaded { 0 };
     Challenge challenge { Challenge::None };
     std::string challengeHost;
+    bool secure { false };
+    int redirects { 0 };
+    // Why the platform ended the transfer itself, when it did.
+    std::optional<URLError::Code> refusal;
     char errorBuffer[CURL_ERROR_SIZE] {};
 
     ~Transfer() {
@@ -231,6 +278,35 @@ CURLcode setUpConnection(CURL* easy, void* sslContext, void* argument) {
         // Verification runs once, in the first handshake.
         SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION);
         return CURLE_OK;
+    });
+}
+
+// Called by libcurl once the connection stands, before the first byte of a request is sent on it.
+// A secure connection must be OpenSSL's, set up by setUpConnection and verified by the platform
+// (verifyServerCertificate); anything else ends the transfer, so trust never rests on a setting
+// that did not take.
+int checkConnectionBeforeRequest(void* argument, char*, char*, int, int) {
+    return guardCallback([&]() -> int {
+        auto* transfer = static_cast<SessionEngine::Transfer*>(argument);
+        if (!transfer->secure) {
+            return CURL_PREREQFUNC_OK;
+        }
+        curl_tlssessioninfo* info = nullptr;
+        const bool verified = [&] {
+            if (curl_easy_getinfo(transfer->easy, CURLINFO_TLS_SSL_PTR, &info) != CURLE_OK ||
+                info == nullptr || info->backend != CURLSSLBACKEND_OPENSSL || info->internals == nullptr) {
+                return false;
+            }
+            auto* ssl = static_cast<SSL*>(info->internals);
+            SSL_CTX* context = SSL_get_SSL_CTX(ssl);
+            return context != nullptr && SSL_CTX_get_ex_data(context, connectionContextIndex()) != nullptr &&
+                   SSL_get_verify_result(ssl) == X509_V_OK;
+        }();
+        if (verified) {
+            return CURL_PREREQFUNC_OK;
+        }
+        transfer->refusal = URLError::SecureConnectionUnavailable;
+        return CURL_PREREQFUNC_ABORT;
     });
 }
 
@@ -445,7 +521,18 @@ void SessionEngine::begin(const std::shared_ptr<URLSessionDataTask>& task) {
         task->complete(std::nullopt, nullptr, URLError::make(URLError::UnsupportedURL, failingURL));
         return;
     }
+    const bool secure = url.scheme() == "https";
+    if (!secure && !TransportSecurity::allowsPlainHTTP(url)) {
+        task->complete(std::nullopt, nullptr, URLError::make(URLError::PlainHTTPRefused, failingURL));
+        return;
+    }
+    if (secure && !TLSBackend::isAvailable()) {
+        task->complete(std::nullopt, nullptr,
+                       URLError::make(URLError::SecureConnectionUnavailable, failingURL));
+        return;
+    }
     auto transfer = std::make_shared<Transfer>();
+    transfer->secure = secure;
     transfer->task = task;
     transfer->engine = weak_from_this();
     transfer->easy = curl_easy_init();
@@ -469,43 +556,44 @@ void SessionEngine::begin(const std::shared_ptr<URLSessionDataTask>& task) {
                                      ? now + toMilliseconds(m_settings.resourceTimeout)
                                      : Clock::time_point::max();
 
-    curl_easy_setopt(easy, CURLOPT_URL, url.absoluteString().c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxyList().c_str());
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    CheckedOptions options(easy);
+    options.set(CURLOPT_URL, url.absoluteString().c_str());
+    // Only the request's own scheme; redirects are the engine's to follow (followRedirect), within the
+    // request's origin, so libcurl never opens a connection to a place the request did not name.
+    options.set(CURLOPT_PROTOCOLS_STR, secure ? "https" : "http");
+    options.set(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http");
+    options.set(CURLOPT_FOLLOWLOCATION, 0L);
+    options.set(CURLOPT_NOSIGNAL, 1L);
+    options.set(CURLOPT_NOPROXY, noProxyList().c_str());
+    options.set(CURLOPT_ACCEPT_ENCODING, "");
+    options.set(CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+    options.set(CURLOPT_PRIVATE, transfer.get());
     if (m_settings.resourceTimeout > 0) {
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                         static_cast<long>(toMilliseconds(m_settings.resourceTimeout).count()));
+        options.set(CURLOPT_TIMEOUT_MS,
+                    static_cast<long>(toMilliseconds(m_settings.resourceTimeout).count()));
     }
     if (transfer->idleTimeout.count() > 0) {
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(transfer->idleTimeout.count()));
+        options.set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(transfer->idleTimeout.count()));
     }
 
     // Method and body.
     const std::string& method = request.httpMethod();
     const auto& body = request.httpBody();
     if (method == "GET") {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        options.set(CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        options.set(CURLOPT_NOBODY, 1L);
     } else {
         if (method != "POST") {
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+            options.set(CURLOPT_CUSTOMREQUEST, method.c_str());
         }
         if (method == "POST" || body) {
             // The body stays in the task's request, which outlives the transfer.
             static const char kEmpty[] = "";
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(body ? body->size() : 0));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
-                             body && !body->empty() ? reinterpret_cast<const char*>(body->data()) : kEmpty);
+            options.set(CURLOPT_POST, 1L);
+            options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->size() : 0));
+            options.set(CURLOPT_POSTFIELDS,
+                        body && !body->empty() ? reinterpret_cast<const char*>(body->data()) : kEmpty);
         }
     }
 
@@ -520,23 +608,34 @@ void SessionEngine::begin(const std::shared_ptr<URLSessionDataTask>& task) {
     if (!hasExpect) {
         transfer->headers = curl_slist_append(transfer->headers, "Expect:");
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+    options.set(CURLOPT_HTTPHEADER, transfer->headers);
 
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    options.set(CURLOPT_WRITEFUNCTION, &onBody);
+    options.set(CURLOPT_WRITEDATA, transfer.get());
+    options.set(CURLOPT_HEADERFUNCTION, &onHeader);
+    options.set(CURLOPT_HEADERDATA, transfer.get());
+    options.set(CURLOPT_XFERINFOFUNCTION, &onProgress);
+    options.set(CURLOPT_XFERINFODATA, transfer.get());
+    options.set(CURLOPT_NOPROGRESS, 0L);
 
     // Server trust is decided by the session (setUpConnection and verifyServerCertificate), so
     // libcurl's own checks are off; every new connection is verified afresh (no TLS session reuse).
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &setUpConnection);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, transfer.get());
+    // Each of these settings must take, and checkConnectionBeforeRequest confirms before every
+    // request that the connection was verified that way.
+    if (secure) {
+        options.setSecurity(CURLOPT_SSL_CTX_FUNCTION, &setUpConnection);
+        options.setSecurity(CURLOPT_SSL_CTX_DATA, transfer.get());
+        options.setSecurity(CURLOPT_SSL_SESSIONID_CACHE, 0L);
+        options.setSecurity(CURLOPT_SSL_VERIFYPEER, 0L);
+        options.setSecurity(CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+    options.setSecurity(CURLOPT_PREREQFUNCTION, &checkConnectionBeforeRequest);
+    options.setSecurity(CURLOPT_PREREQDATA, transfer.get());
+
+    if (const auto failure = options.failure()) {
+        task->complete(std::nullopt, nullptr, URLError::make(*failure, failingURL));
+        return;
+    }
 
     if (curl_multi_add_handle(static_cast<CURLM*>(m_multi), easy) != CURLM_OK) {
         task->complete(std::nullopt, nullptr, URLError::make(URLError::Unknown, failingURL));
@@ -602,6 +701,9 @@ void SessionEngine::finish(void* handle, int curlResult) {
     if (result == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        if (followRedirect(transfer, status)) {
+            return;
+        }
         char* effective = nullptr;
         curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
         auto url = effective != nullptr ? URL::parse(effective) : std::nullopt;
@@ -612,6 +714,9 @@ void SessionEngine::finish(void* handle, int curlResult) {
     }
 
     URLError::Code code = errorCodeFor(result);
+    if (transfer->refusal) {
+        code = *transfer->refusal;
+    }
     switch (transfer->challenge) {
         case Transfer::Challenge::Cancelled:
             code = URLError::Cancelled;
@@ -630,6 +735,55 @@ void SessionEngine::finish(void* handle, int curlResult) {
                              URLError::make(code, requestURL.absoluteString(),
                                             transfer->challengeHost.empty() ? requestURL.host().value_or("")
                                                                             : transfer->challengeHost));
+}
+
+bool SessionEngine::followRedirect(const std::shared_ptr<Transfer>& transfer, long status) {
+    CURL* easy = transfer->easy;
+    char* location = nullptr;
+    if (!isRedirectStatus(status) || curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK ||
+        location == nullptr) {
+        return false;  // an answer of its own
+    }
+    const URLRequest& request = transfer->task->originalRequest();
+    const std::string& failingURL = request.url().absoluteString();
+    const auto fail = [&](URLError::Code code) {
+        transfer->task->complete(std::nullopt, nullptr, URLError::make(code, failingURL));
+        return true;
+    };
+    const auto target = URL::parse(location);
+    if (!target || !TransportSecurity::isSameOrigin(request.url(), *target)) {
+        return fail(URLError::RedirectRefused);
+    }
+    if (++transfer->redirects > TransportSecurity::kMaximumRedirects) {
+        return fail(URLError::HTTPTooManyRedirects);
+    }
+    const auto now = Clock::now();
+    CheckedOptions options(easy);
+    if (transfer->resourceDeadline != Clock::time_point::max()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(transfer->resourceDeadline - now);
+        if (left.count() <= 0) {
+            return fail(URLError::TimedOut);
+        }
+        options.set(CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    }
+    options.set(CURLOPT_URL, target->absoluteString().c_str());
+    // A 303, and a 301 or 302 answering a POST, go on as a GET without the body; 307 and 308 repeat
+    // the request as it was.
+    const std::string& method = request.httpMethod();
+    if (method != "GET" && method != "HEAD" &&
+        (status == 303 || ((status == 301 || status == 302) && method == "POST"))) {
+        options.set(CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
+        options.set(CURLOPT_HTTPGET, 1L);
+    }
+    if (options.failure() || curl_multi_add_handle(static_cast<CURLM*>(m_multi), easy) != CURLM_OK) {
+        return fail(URLError::Unknown);
+    }
+    transfer->body.clear();
+    transfer->responseHeaders = HTTPHeaderFields {};
+    transfer->lastActivity = now;
+    m_transfers.emplace(easy, transfer);
+    return true;
 }
 
 void SessionEngine::finishCancelled(void* easy) {

@@ -65,6 +65,10 @@ private:
     void expireIdleTransfers();
     int pollTimeoutMilliseconds() const;
     void finish(void* easy, int curlResult);
+    // Goes on with a redirect that the reply of a finished transfer asks for, within the request's
+    // origin, or ends the task when the redirect leaves it. Answers false when the reply is no
+    // redirect to follow.
+    bool followRedirect(const std::shared_ptr<Transfer>& transfer, long status);
     void finishCancelled(void* easy);
     void finishTimedOut(void* easy);
     void cancelEveryTransfer();

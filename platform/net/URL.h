@@ -10,7 +10,7 @@ namespace platform {
 // An absolute URL, parsed once (RFC 3986, as libcurl's URL parser reads it). Values are immutable.
 //
 // The text keeps its form: absoluteString() is the text that was parsed, and only a URL resolved
-// against a base is written out anew. Component reads follow the original platform: path() is
+// against a base is written out anew. Component reads: path() is
 // percent-decoded, query() and fragment() are as written, port() is the port the text names (none
 // when it names none).
 class URL {

@@ -32,6 +32,15 @@ std::string URLError::localizedDescription(Code code, const std::string& host) {
             return "The certificate for this server is invalid. You might be connecting to a server that is "
                    "pretending to be \u201C" +
                    host + "\u201D which could put your confidential information at risk.";
+        case PlainHTTPRefused:
+            return "Plain HTTP is allowed only to this device's loopback addresses; the request was not "
+                   "sent.";
+        case RedirectRefused:
+            return "The server redirected the request to another scheme, host or port; the request was not "
+                   "sent there.";
+        case SecureConnectionUnavailable:
+            return "Secure connections are unavailable: the TLS library is not the one this platform checks "
+                   "servers with; the request was not sent.";
         case Unknown:
             break;
     }

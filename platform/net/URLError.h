@@ -7,7 +7,7 @@
 namespace platform {
 
 // The URL loading system's errors: the platform's domain, its codes and their texts (a time-out
-// reads "The request timed out.", as on the original platform).
+// reads "The request timed out.").
 class URLError {
 public:
     static constexpr const char* kDomain = "NSURLErrorDomain";
@@ -27,6 +27,12 @@ public:
         CannotDecodeRawData = -1015,
         SecureConnectionFailed = -1200,
         ServerCertificateUntrusted = -1202,
+        // This platform's own transport rules (TransportSecurity.h): a plain http:// request to a host
+        // other than this device's loopback, a redirect that leaves the request's origin, and a secure
+        // request while the TLS library is not the one the platform verifies servers with.
+        PlainHTTPRefused = -1550,
+        RedirectRefused = -1551,
+        SecureConnectionUnavailable = -1552,
     };
 
     // The error of `code` for a request to `failingURL`. `host` names the server in the texts that

@@ -14,7 +14,7 @@ namespace platform {
 // A URL load request, a plain value: address, method, header fields, body, time-out, cache policy.
 class URLRequest {
 public:
-    // The original platform's cache policies. The sessions here keep no cache, so every policy loads
+    // The platform's cache policies. The sessions here keep no cache, so every policy loads
     // from the network; the value is kept so that callers can state and read their intent.
     enum class CachePolicy {
         UseProtocolCachePolicy,

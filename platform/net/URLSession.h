@@ -18,7 +18,7 @@ class SessionEngine;
 // Task completions and delegate calls run on the delegate queue, never on the main thread.
 // Every method is safe from any thread.
 //
-// The session holds its delegate strongly, as the original platform does, until the session is
+// The session holds its delegate strongly until the session is
 // invalidated (finishTasksAndInvalidate or invalidateAndCancel): a delegate that holds its session
 // forms a cycle that only invalidation breaks. A session that is never invalidated lives as long as
 // something holds it (running tasks hold it too).

@@ -18,8 +18,8 @@ class Label;
 enum class ButtonType { custom, system };
 
 // A control that shows a title, an image and a background image for each state, with the image and
-// the title side by side, centred. A state without its own value shows the normal state's, as on the
-// original platform: a selected button that is pressed shows its normal values unless values were set
+// the title side by side, centred. A state without its own value shows the normal state's, so a
+// selected button that is pressed shows its normal values unless values were set
 // for the combined state (ControlState::selected | ControlState::highlighted).
 class Button : public Control {
 public:

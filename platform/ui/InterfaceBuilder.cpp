@@ -447,6 +447,7 @@ private:
                 { "userInteraction", [](View& view, bool on) { view.setUserInteractionEnabled(on); } },
                 { "clipsToBounds", [](View& view, bool on) { view.setClipsToBounds(on); } },
                 { "autoresizesSubviews", [](View& view, bool on) { view.setAutoresizesSubviews(on); } },
+                { "keepsAspectRatio", [](View& view, bool on) { view.setKeepsAspectRatio(on); } },
             };
             for (const auto& [name, apply] : flags) {
                 if (key == name) {

@@ -7,6 +7,7 @@
 #include "platform/graphics/ImageContext.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
@@ -253,6 +254,7 @@ std::shared_ptr<View> NavigationBar::makeView(const std::shared_ptr<BarButtonIte
                                                                      : FontWeight::regular));
     if (item->image()) {
         button->setImage(item->image());
+        button->imageView()->setContentMode(ContentMode::scaleAspectFit);
     } else {
         button->setTitle(item->title().value_or(std::string {}));
     }
@@ -265,6 +267,14 @@ std::shared_ptr<View> NavigationBar::makeView(const std::shared_ptr<BarButtonIte
         }
     });
     button->sizeToFit();
+    if (item->image()) {
+        // A large image is scaled down whole, keeping its shape; a small one keeps its size.
+        Size size = item->image()->size();
+        if (size.height > itemImageMaxHeight) {
+            size = { std::round(size.width * itemImageMaxHeight / size.height), itemImageMaxHeight };
+        }
+        button->setFrame({ 0, 0, size.width, size.height });
+    }
     return button;
 }
 

@@ -35,6 +35,8 @@ public:
     static constexpr Float height = 44;
     static constexpr Float margin = 8;
     static constexpr Float itemSpacing = 8;
+    // An item's image is drawn at its own aspect ratio, centred, no taller than this.
+    static constexpr Float itemImageMaxHeight = height - 2 * margin;
 
     static std::shared_ptr<NavigationBar> create(const Rect& frame = { 0, 0, 320, height });
 

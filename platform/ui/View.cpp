@@ -64,6 +64,7 @@ Rect View::frame() const {
 
 void View::setFrame(const Rect& frame) {
     assertMainThread();
+    m_autoresizedArea.reset();
     Size oldSize = m_layer->bounds().size;
     AffineTransform t = m_layer->affineTransform();
     Size size = frame.size;
@@ -131,7 +132,8 @@ void View::resizeWithOldSuperviewSize(Size oldSize, Size newSize) {
         return;
     }
     using M = AutoresizingMask;
-    Rect f = frame();
+    const Rect current = frame();
+    const Rect f = m_keepsAspectRatio ? m_autoresizedArea.value_or(current) : current;
     auto [dx, dw] = distribute(
         f.minX(), f.width(), oldSize.width - f.maxX(), hasFlag(m_autoresizingMask, M::flexibleLeftMargin),
         hasFlag(m_autoresizingMask, M::flexibleWidth), hasFlag(m_autoresizingMask, M::flexibleRightMargin),
@@ -143,7 +145,19 @@ void View::resizeWithOldSuperviewSize(Size oldSize, Size newSize) {
     if (dx == 0 && dw == 0 && dy == 0 && dh == 0) {
         return;
     }
-    setFrame({ f.minX() + dx, f.minY() + dy, std::max(0.0, f.width() + dw), std::max(0.0, f.height() + dh) });
+    const Rect area { f.minX() + dx, f.minY() + dy, std::max(0.0, f.width() + dw),
+                      std::max(0.0, f.height() + dh) };
+    if (!m_keepsAspectRatio || current.width() <= 0 || current.height() <= 0 || area.width() <= 0 ||
+        area.height() <= 0) {
+        setFrame(area);
+        return;
+    }
+    const double ratio = current.width() / current.height();
+    const Size fitted = area.width() / area.height() > ratio ? Size { area.height() * ratio, area.height() }
+                                                             : Size { area.width(), area.width() / ratio };
+    setFrame(
+        { area.midX() - fitted.width / 2, area.midY() - fitted.height / 2, fitted.width, fitted.height });
+    m_autoresizedArea = area;
 }
 
 // ---- Appearance

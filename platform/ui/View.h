@@ -113,6 +113,13 @@ public:
     void setAutoresizingMask(AutoresizingMask mask) { m_autoresizingMask = mask; }
     bool autoresizesSubviews() const { return m_autoresizesSubviews; }
     void setAutoresizesSubviews(bool on) { m_autoresizesSubviews = on; }
+    // Whether autoresizing keeps this view's shape: the view takes the largest frame of its current
+    // aspect ratio, centred, within the frame that its autoresizing mask gives it (round buttons stay
+    // round and cards keep their proportions when a screen is stretched more one way than the other).
+    // Repeated resizes start from that unfitted frame, so they never drift. Setting the frame anew
+    // sets the shape anew.
+    bool keepsAspectRatio() const { return m_keepsAspectRatio; }
+    void setKeepsAspectRatio(bool on) { m_keepsAspectRatio = on; }
     void setNeedsLayout();
     bool needsLayout() const { return m_needsLayout; }
     // Lays out now whatever needs it, from the highest ancestor that needs layout downwards.
@@ -220,6 +227,9 @@ private:
     ContentMode m_contentMode { ContentMode::scaleToFill };
     AutoresizingMask m_autoresizingMask { AutoresizingMask::none };
     bool m_autoresizesSubviews { true };
+    bool m_keepsAspectRatio { false };
+    // While the view keeps its shape: the frame that plain autoresizing gave it last.
+    std::optional<Rect> m_autoresizedArea;
     bool m_needsLayout { true };
     // View animations under way that keep touches away from this view.
     int m_interactionBlockingAnimations { 0 };

@@ -1,13 +1,11 @@
 // The board: the deal, the turn state machine, the counters, the rating prompt, the styles, the
 // sounds, mute and unmute, and the win with its alert.
 #include <array>
-#include <cstdlib>
 #include <fstream>
 #include <vector>
 
 #include "GameTestSupport.h"
 #include "game/Utils.h"
-#include "platform/host/ScreenCompositor.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
@@ -27,7 +25,7 @@ TEST_F(Board, EveryDealPutsEachFaceInExactlyTwoSlots) {
     for (const auto& values : sources) {
         auto at = std::make_shared<std::size_t>(0);
         // After the list, every slot in turn, so the deal always finishes.
-        DealRandom::setSource([values, at] {
+        platform::Random::setSource([values, at] {
             auto i = (*at)++;
             return i < values.size() ? values[i] : static_cast<std::uint32_t>(i);
         });
@@ -198,6 +196,8 @@ TEST_F(Board, MuteAndUnmuteTurnTheSettings) {
             EXPECT_EQ(AppDelegate::getSound(), step.sound) << step.action;
             EXPECT_EQ(GameViewController::gameSound(), step.boardSwitch) << step.action;
             EXPECT_EQ(AppDelegate::getPlayer()->isPlaying(), step.music) << step.action;
+            EXPECT_EQ(board->musicButton.lock()->isSelected(), !step.music)
+                << step.action << ": the music button shows whether the music plays";
         }
         EXPECT_EQ(mute->image(),
                   platform::Image::named(GameViewController::gameSound() ? "sound.png" : "sound-off.png"));
@@ -206,6 +206,80 @@ TEST_F(Board, MuteAndUnmuteTurnTheSettings) {
         AppDelegate::resetForTesting();
         delegate->didFinishLaunching(platform::Application::shared());
         settle();
+    }
+}
+
+TEST_F(Board, TheMuteButtonShowsTheSoundSwitchFromTheStartAndItsFirstTapDoesWhatItShows) {
+    for (bool sound : { true, false }) {
+        if (AppDelegate::getSound() != sound) {
+            AppDelegate::toggleSound();
+        }
+        auto board = pushBoard();
+        auto mute = board->muteButton.lock();
+        ASSERT_TRUE(mute);
+        EXPECT_EQ(mute->image(), platform::Image::named(sound ? "sound.png" : "sound-off.png")) << sound;
+        mute->performAction();
+        EXPECT_EQ(GameViewController::gameSound(), !sound);
+        EXPECT_EQ(mute->image(), platform::Image::named(sound ? "sound-off.png" : "sound.png")) << sound;
+        navigation()->popViewControllerAnimated(false);
+        settle();
+        AppDelegate::resetForTesting();
+        delegate->didFinishLaunching(platform::Application::shared());
+        settle();
+    }
+}
+
+TEST_F(Board, TheQuitAlertKeepsOrLeavesTheBoardAndAWinJudgedUnderItIsNeverLost) {
+    struct Case {
+        bool eighthPairUnderTheAlert;
+        bool stay;  // "NO", else "Quit game"
+    };
+    for (const Case& c :
+         { Case { false, true }, Case { false, false }, Case { true, true }, Case { true, false } }) {
+        SCOPED_TRACE(::testing::Message() << "win " << c.eighthPairUnderTheAlert << " stay " << c.stay);
+        orderedDeal();
+        auto board = pushBoard();
+        const auto saved = [] { return HighScoreFile::read().value_or(std::vector<HighScoreEntry> {}); };
+        const std::size_t savedBefore = saved().size();
+        findPairs(*board, 0, 7);
+        if (c.eighthPairUnderTheAlert) {
+            tap(*board, 14);
+            tap(*board, 15);
+        }
+        board->quitGame(*platform::BarButtonItem::create(std::string("Quit")));
+        settle(1);  // the eighth pair, if turned, is judged while the alert is up
+        ASSERT_TRUE(shownAlert());
+        EXPECT_EQ(shownAlert()->title(), "Quit game");
+        if (c.eighthPairUnderTheAlert) {
+            EXPECT_EQ(board->pairsFound(), 8);
+            ASSERT_EQ(saved().size(), savedBefore + 1) << "the score is saved at once";
+            EXPECT_EQ(saved().back().turns, "8");
+            EXPECT_EQ(effectName(), "win.mp3");
+        }
+
+        shownAlert()->tapAction(c.stay ? 0 : 1);
+        settle(1);
+        auto alert = shownAlert();
+        if (c.stay) {
+            EXPECT_EQ(navigation()->topViewController(), board);
+            if (c.eighthPairUnderTheAlert) {
+                ASSERT_TRUE(alert) << "the win alert follows the closed quit alert";
+                EXPECT_EQ(alert->title(), "Win!");
+                EXPECT_EQ(effectName(), "win.mp3");
+                EXPECT_FALSE(AppDelegate::getPlayer()->isPlaying());
+                alert->tapAction(1);  // Cancel
+                settle(1);
+            } else {
+                EXPECT_FALSE(alert);
+            }
+        } else {
+            EXPECT_NE(navigation()->topViewController(), board);
+            EXPECT_FALSE(alert) << "no win alert over another screen";
+        }
+        EXPECT_EQ(effectName(), "");
+        EXPECT_TRUE(AppDelegate::getPlayer()->isPlaying());
+        navigation()->popToRootViewControllerAnimated(false);
+        settle(1);
     }
 }
 
@@ -291,55 +365,6 @@ TEST_F(Board, WinningWithTheSoundSwitchOffKeepsMusicAndSettingTogether) {
     AppDelegate::toggleMusic();
     EXPECT_FALSE(AppDelegate::getMusic());
     EXPECT_FALSE(AppDelegate::getPlayer()->isPlaying());
-}
-
-// Pixels of two pictures of one size that differ by more than rounding in any channel.
-std::size_t differingPixels(const platform::Image& a, const platform::Image& b) {
-    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) {
-        return static_cast<std::size_t>(-1);
-    }
-    constexpr double kRounding = 2.5 / 255;
-    std::size_t differing = 0;
-    for (int y = 0; y < a.pixelHeight(); ++y) {
-        for (int x = 0; x < a.pixelWidth(); ++x) {
-            const auto ca = a.pixelColor(x, y);
-            const auto cb = b.pixelColor(x, y);
-            if (std::abs(ca.red - cb.red) > kRounding || std::abs(ca.green - cb.green) > kRounding ||
-                std::abs(ca.blue - cb.blue) > kRounding || std::abs(ca.alpha - cb.alpha) > kRounding) {
-                ++differing;
-            }
-        }
-    }
-    return differing;
-}
-
-TEST_F(Board, TheScreenDrawnFrameByFrameMatchesAWholeDrawing) {
-    // The window's renderer redraws only what changes and skips what opaque views hide, and the
-    // screen is composed again only where that changed; after a turn of two cards played frame by
-    // frame, the screen must be what drawing everything gives.
-    orderedDeal();
-    auto board = pushBoard();
-    // The host's picture of the screen: the window's renderer, and the picture composed again only
-    // where something changed.
-    platform::ScreenCompositor compositor;
-    compositor.compose();
-    auto& loop = platform::RunLoop::main();
-    const auto frames = [&](double seconds) {
-        for (double t = 0; t < seconds; t += 1.0 / 30) {
-            loop.advance(1.0 / 30);
-            loop.runUntilIdle();
-            compositor.compose();
-        }
-    };
-    tap(*board, 0);
-    frames(0.5);
-    tap(*board, 3);  // not its pair: both turn back
-    frames(1.5);
-    tap(*board, 4);
-    frames(0.3);  // stopped while the card turns
-    auto whole = platform::Application::shared().snapshotScreen();
-    ASSERT_TRUE(whole);
-    EXPECT_EQ(differingPixels(*compositor.image(), *whole), 0u);
 }
 
 }  // namespace

@@ -7,12 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "game/AppDelegate.h"
-#include "game/DealRandom.h"
+#include "game/DeviceIdiom.h"
 #include "game/GameClasses.h"
 #include "game/GameViewController.h"
 #include "game/HighScoreFile.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/system/StoreReviewController.h"
 #include "platform/ui/AlertController.h"
@@ -37,7 +38,7 @@ public:
         AppDelegate::resetForTesting();
         GameViewController::resetForTesting();
         platform::StoreReviewController::resetForTesting();
-        DealRandom::setSource(nullptr);
+        platform::Random::setSource(nullptr);
         std::filesystem::remove(HighScoreFile::path());
         delegate = AppDelegate::create();
         ASSERT_TRUE(delegate->didFinishLaunching(platform::Application::shared()));
@@ -45,7 +46,7 @@ public:
     }
 
     void TearDown() override {
-        DealRandom::setSource(nullptr);
+        platform::Random::setSource(nullptr);
         AppDelegate::resetForTesting();
         GameViewController::resetForTesting();
         platform::StoreReviewController::resetForTesting();
@@ -56,10 +57,10 @@ public:
             delegate->window()->rootViewController());
     }
 
-    // A board of `style` pushed on the stack, dealt with the slots given (face f in slots 2f, 2f+1
-    // unless a source is set).
+    // A board of `style` (from the device's interface file) pushed on the stack.
     std::shared_ptr<GameViewController> pushBoard(std::int64_t style = 0) {
-        auto board = platform::NibViewController::create<GameViewController>("GameViewController");
+        auto board = platform::NibViewController::create<GameViewController>(
+            isPad() ? "IpadGameViewController" : "GameViewController");
         EXPECT_TRUE(board) << (board.error ? board.error->description() : "");
         board.value->setSelectGame(style);
         navigation()->pushViewController(board.value, false);
@@ -70,7 +71,7 @@ public:
     // A deal that puts face f into slots 2f and 2f + 1.
     static void orderedDeal() {
         auto next = std::make_shared<std::uint32_t>(0);
-        DealRandom::setSource([next] { return (*next)++; });
+        platform::Random::setSource([next] { return (*next)++; });
     }
 
     static void tap(GameViewController& board, int slot) {

@@ -67,8 +67,14 @@ TEST_F(HighScores, AMissingFileIsStartedAndACorruptOneIsLeftAlone) {
     EXPECT_TRUE(HighScoreFile::append("d", "8"));
     EXPECT_EQ(readFile(), (platform::PlistDictionary { { "Score0", entry("d", "8") } }));
 
+    // The last: a binary list whose dictionary key holds a NUL character.
+    const std::string nulInKey(
+        "bplist00\xd1\x01\x02\x62\x00\xe9\x00\x00\x51\x78\x08\x0b\x10"
+        "\0\0\0\0\0\0\x01\x01\0\0\0\0\0\0\0\x03\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x12",
+        53);
     for (const std::string& corrupt :
-         { std::string("not a plist"), std::string("<?xml version=\"1.0\"?><plist><array/></plist>") }) {
+         { std::string("not a plist"), std::string("<?xml version=\"1.0\"?><plist><array/></plist>"),
+           nulInKey }) {
         { std::ofstream(HighScoreFile::path(), std::ios::trunc) << corrupt; }
         EXPECT_FALSE(HighScoreFile::append("d", "8"));
         std::ifstream in(HighScoreFile::path());

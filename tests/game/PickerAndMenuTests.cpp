@@ -4,7 +4,10 @@
 #include "game/MenuViewController.h"
 #include "game/PaginationNewViewController.h"
 #include "platform/automation/ScriptRunner.h"
+#include "platform/system/ActivityType.h"
+#include "platform/system/ActivityViewController.h"
 #include "platform/ui/PagerView.h"
+#include "platform/ui/PopoverPresentationController.h"
 
 namespace lumaro::testing {
 namespace {
@@ -31,7 +34,7 @@ TEST(Idioms, OnlyThePadIdiomGetsThePadFiles) {
     for (auto [idiom, pad] :
          { std::pair { UserInterfaceIdiom::Phone, false }, std::pair { UserInterfaceIdiom::Pad, true },
            std::pair { UserInterfaceIdiom::Unspecified, false } }) {
-        platform::DeviceProfile::update([idiom](platform::DeviceProfile& p) { p.idiom = idiom; });
+        platform::DeviceProfile::update([chosen = idiom](platform::DeviceProfile& p) { p.idiom = chosen; });
         EXPECT_EQ(isPad(), pad);
     }
 }
@@ -76,8 +79,63 @@ TEST_F(Picker, TheMenuButtonsFollowTheSettingsWhenTheMenuShowsAgain) {
     EXPECT_TRUE(menu->soundButton.lock()->isSelected());
 }
 
+TEST_F(Picker, TheShareSheetCarriesTheTextAndTheLinkExcludesThirteenKindsAndAnchorsOnPads) {
+    for (const char* profile : { "iphone", "ipad" }) {
+        SCOPED_TRACE(profile);
+        launch(profile);
+        auto menu = delegate->homeController();
+        menu->shareButtonAction(*platform::Button::create());
+        settle(1);
+        auto sheet = std::dynamic_pointer_cast<platform::ActivityViewController>(
+            navigation()->presentedViewController());
+        ASSERT_TRUE(sheet);
+        ASSERT_EQ(sheet->activityItems().size(), 2U);
+        EXPECT_EQ(
+            std::get<std::string>(sheet->activityItems()[0]),
+            "hey,\nUse this super cool \"Lumaro\" game in iTunes, where you need to remember pattern icon "
+            "and "
+            "find same pattern to match.There total 8 pattern to match. Try to play and get best score!");
+        EXPECT_EQ(platform::activityItemText(sheet->activityItems()[1]),
+                  "https://apps.lumaro.example/lookup?bundleId=1470000001");
+        namespace type = platform::ActivityType;
+        const std::vector<std::string> excluded { type::postToTwitter,
+                                                  type::postToFacebook,
+                                                  type::postToWeibo,
+                                                  type::message,
+                                                  type::mail,
+                                                  type::print,
+                                                  type::copyToPasteboard,
+                                                  type::assignToContact,
+                                                  type::saveToCameraRoll,
+                                                  type::addToReadingList,
+                                                  type::postToFlickr,
+                                                  type::postToVimeo,
+                                                  type::postToTencentWeibo };
+        EXPECT_EQ(sheet->excludedActivityTypes(), excluded);
+        if (std::string(profile) == "ipad") {
+            auto popover = sheet->popoverPresentationController();
+            ASSERT_TRUE(popover);
+            EXPECT_EQ(popover->sourceView(), menu->view());
+            const auto frame = menu->view()->frame();
+            EXPECT_EQ(popover->sourceRect(), (platform::Rect { frame.width() / 2, frame.minY(), 1, 1 }));
+        } else {
+            EXPECT_NE(sheet->modalPresentationStyle(), platform::ModalPresentationStyle::popover);
+        }
+        sheet->cancel();
+        settle(1);
+    }
+}
+
+TEST_F(Picker, TheRatingButtonOpensTheGamesReviewPageInTheStore) {
+    delegate->homeController()->irateButtonAction(*platform::Button::create());
+    settle();
+    ASSERT_FALSE(platform::Application::shared().openedURLs().empty());
+    EXPECT_EQ(platform::Application::shared().openedURLs().back(),
+              "https://apps.lumaro.example/app/id1470000001?action=write-review");
+}
+
 TEST_F(Picker, TheHeadlessDemoPlaysAWholeGameAndTheScreenListsIt) {
-    DealRandom::seed(7);
+    platform::Random::seed(7);
     platform::ScriptRunner runner(std::filesystem::path(::testing::TempDir()) / "lumaro-demo");
     auto outcome = runner.runFile(std::filesystem::path(LUMARO_SOURCE_DIR) / "tools/demo/play-one-game.txt");
     EXPECT_EQ(outcome.exitStatus, platform::ScriptRunner::kSucceeded) << outcome.message;

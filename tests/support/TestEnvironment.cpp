@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
+#include "platform/device/DeviceSettings.h"
 #include "platform/foundation/AppContainer.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -34,15 +36,17 @@ void TestEnvironment::SetUp() {
     loop.bindToCurrentThread();
     loop.setVirtualTime(true);
     // Every test process gets its own empty container, so no test reads or writes the user's files.
-    // The device's photo library lies beside it, in the same temporary folder.
+    // The device's photo library and its own settings lie beside it, in the same temporary folder.
     if (const char* inherited = std::getenv(kInheritedContainer); inherited && *inherited) {
         platform::AppContainer::setRoot(inherited);
         platform::PhotoLibrary::setFolder(std::filesystem::path(inherited) / "PhotoLibrary");
+        platform::DeviceSettings::setRoot(std::filesystem::path(inherited) / "DeviceSettings");
         return;
     }
     ownContainer() = std::make_unique<TempDirectory>();
     platform::AppContainer::setRoot(ownContainer()->path());
     platform::PhotoLibrary::setFolder(ownContainer()->path() / "PhotoLibrary");
+    platform::DeviceSettings::setRoot(ownContainer()->path() / "DeviceSettings");
     ::setenv(kInheritedContainer, ownContainer()->path().c_str(), 1);
 }
 

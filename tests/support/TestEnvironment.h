@@ -5,7 +5,8 @@
 namespace lumaro::testing {
 
 // Process-wide set-up shared by every test executable: the main thread, virtual time, and a fresh
-// temporary application container so that no test touches the user's files.
+// temporary application container, with the device's own settings in it, so that no test touches the
+// user's files.
 class TestEnvironment : public ::testing::Environment {
 public:
     void SetUp() override;

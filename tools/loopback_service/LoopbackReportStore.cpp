@@ -2,20 +2,51 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+
+#include "tools/loopback_service/LoopbackHttpText.h"
 
 namespace lumaro::testing {
 
 namespace {
 
+// The header that carries the client's key, whose value is never stored.
+constexpr std::string_view kApiKeyHeader = "api-key";  // as lowercased
+constexpr const char* kHiddenValue = "(not kept)";
+
+// What the store writes is the user's alone: files 0600, folders 0700.
+constexpr mode_t kFileMode = 0600;
+constexpr auto kFolderPermissions = std::filesystem::perms::owner_all;
+
 void writeFile(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream output(path, std::ios::binary | std::ios::trunc);
-    output.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!output) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    bool written = fd >= 0 && ::fchmod(fd, kFileMode) == 0;
+    std::size_t done = 0;
+    while (written && done < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        written = count > 0;
+        done += written ? static_cast<std::size_t>(count) : 0;
+    }
+    if (fd >= 0 && ::close(fd) != 0) {
+        written = false;
+    }
+    if (!written) {
         throw std::filesystem::filesystem_error("cannot write", path,
                                                 std::make_error_code(std::errc::io_error));
     }
+}
+
+void makePrivateFolder(const std::filesystem::path& path) {
+    std::filesystem::create_directories(path);
+    std::filesystem::permissions(path, kFolderPermissions, std::filesystem::perm_options::replace);
 }
 
 std::string numbered(std::size_t sequence) {
@@ -27,8 +58,11 @@ std::string numbered(std::size_t sequence) {
 }  // namespace
 
 LoopbackReportStore::LoopbackReportStore(std::filesystem::path folder) : m_folder(std::move(folder)) {
-    std::filesystem::create_directories(m_folder / "requests");
-    std::filesystem::create_directories(m_folder / "reports");
+    if (!std::filesystem::exists(m_folder)) {
+        makePrivateFolder(m_folder);
+    }
+    makePrivateFolder(m_folder / "requests");
+    makePrivateFolder(m_folder / "reports");
 }
 
 std::string LoopbackReportStore::safeFileName(const std::string& name, const std::string& fallback) {
@@ -55,18 +89,18 @@ std::filesystem::path LoopbackReportStore::save(const LoopbackRequest& request, 
 
     std::string raw = request.method + " " + request.target + " " + request.version + "\r\n";
     for (const auto& [name, value] : request.headers) {
-        raw += name + ": " + value + "\r\n";
+        raw += name + ": " + (http_text::lowercased(name) == kApiKeyHeader ? kHiddenValue : value) + "\r\n";
     }
     raw += "\r\n" + request.body;
-    const auto requestFile =
+    auto requestFile =
         m_folder / "requests" / (number + "-" + safeFileName(method, "request") + ".http");
     writeFile(requestFile, raw);
 
     if (method != "addIssue" || !request.parts || reply.status != 200) {
         return requestFile;
     }
-    const auto reportFolder = m_folder / "reports" / number;
-    std::filesystem::create_directories(reportFolder);
+    auto reportFolder = m_folder / "reports" / number;
+    makePrivateFolder(reportFolder);
     nlohmann::json fields = nlohmann::json::object();
     for (const auto& part : *request.parts) {
         if (part.filename) {

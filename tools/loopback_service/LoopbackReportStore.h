@@ -13,8 +13,10 @@ namespace lumaro::testing {
 //   <folder>/requests/<n>-<method>.http   every request as received (head and body)
 //   <folder>/reports/<n>/fields.json      each addIssue report's text fields
 //   <folder>/reports/<n>/<filename>       and its file part (image or video) under its own name
-// File names from the request are reduced to a plain name of safe characters, so no request can
-// write outside the folder. Safe from any thread.
+// The store is private to the user (files 0600, folders 0700; a folder given that exists already keeps
+// its mode, what the store makes inside it does not), and the value of the "API-KEY" header is left out
+// of the requests it keeps. File names from the request are reduced to a plain name of safe characters, so no
+// request can write outside the folder. Safe from any thread.
 class LoopbackReportStore {
 public:
     explicit LoopbackReportStore(std::filesystem::path folder);

@@ -1,6 +1,7 @@
 // loopback_service: the reporting web service on 127.0.0.1, for trying the application against it.
 // It answers the service's five operations, checks the "API-KEY" header, and keeps every request it
-// receives (and each report with its image or video) in a folder, printing a line per request.
+// receives (and each report with its image or video) in a folder private to the user, printing a line
+// per request. The key's value is neither printed nor kept.
 //
 //   loopback_service [--port N] [--https] [--api-key KEY] [--store DIR]
 #include <pthread.h>
@@ -35,6 +36,7 @@ struct Arguments {
     int port { 8089 };
     bool https { false };
     std::string apiKey { "loopback-api-key" };
+    bool keyGiven { false };
     std::filesystem::path store;
 };
 
@@ -66,6 +68,7 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
             arguments.port = static_cast<int>(port);
         } else if (option == "--api-key" && hasValue) {
             arguments.apiKey = argv[++i];
+            arguments.keyGiven = true;
         } else if (option == "--store" && hasValue) {
             arguments.store = argv[++i];
         } else if (option == "--help" || option == "-h") {
@@ -137,6 +140,8 @@ int main(int argc, char** argv) {
         if (arguments->https) {
             const auto tlsFolder = storeFolder / "tls";
             std::filesystem::create_directories(tlsFolder);
+            std::filesystem::permissions(tlsFolder, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace);
             certificates = TestCertificates::create(tlsFolder);
             options.certificateFile = certificates->server().certificateFile;
             options.keyFile = certificates->server().keyFile;
@@ -160,7 +165,8 @@ int main(int argc, char** argv) {
         });
 
         std::printf("Loopback reporting service at %s\n", service->endpointURL().c_str());
-        std::printf("API-KEY: %s\n", arguments->apiKey.c_str());
+        std::printf("Accepting requests whose API-KEY header holds the key given with --api-key%s\n",
+                    arguments->keyGiven ? "" : " (none given: the default, see --help)");
         std::printf("Keeping requests and reports in %s\n", storeFolder.c_str());
         if (certificates) {
             std::printf("Trust this certificate authority: %s\n", certificates->authorityFile().c_str());

@@ -11,6 +11,7 @@ What it makes (all PNG, flat art so the files stay small):
   - the menu pictures: title.png, menu-play.png, menu-highscores.png, menu-share.png, menu-rate.png,
     the round toggles music-on.png, music-off.png, sound-on.png, sound-off-menu.png;
   - the board pictures: sound.png and sound-off.png (mute button), quit.png, music-small.png and
+    music-small-off.png (the round music button, white on its translucent disc, on and off) and
     board-background.png.
 
 Run it from anywhere with the system Python (it needs Debian's python3-cairo, python3-gi,
@@ -855,6 +856,22 @@ def bar_icon(kind):
         draw_speaker(ctx, size / 2 - 4, size / 2, size * 0.72, white, muted=True)
     elif kind == "music":
         draw_notes(ctx, size / 2, size / 2, size * 0.78, white)
+    elif kind == "music-off":
+        # The same notes crossed out by a white bar, cut free from them by a clear outline.
+        draw_notes(ctx, size / 2, size / 2, size * 0.78, white)
+        ctx.save()
+        ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+        a, b = size * 0.18, size * 0.82
+        ctx.move_to(a, a)
+        ctx.line_to(b, b)
+        ctx.set_operator(cairo.OPERATOR_CLEAR)
+        ctx.set_line_width(size * 0.17)
+        ctx.stroke_preserve()
+        ctx.set_operator(cairo.OPERATOR_OVER)
+        ctx.set_source_rgb(*white)
+        ctx.set_line_width(size * 0.08)
+        ctx.stroke()
+        ctx.restore()
     elif kind == "quit":
         ctx.set_source_rgb(*white)
         ctx.set_line_width(7)
@@ -924,6 +941,7 @@ def main():
     save(bar_icon("sound-off"), "sound-off.png")
     save(bar_icon("quit"), "quit.png")
     save(bar_icon("music"), "music-small.png")
+    save(bar_icon("music-off"), "music-small-off.png")
     save(board_background(), "board-background.png")
 
     total = sum(os.path.getsize(p) for p in written)

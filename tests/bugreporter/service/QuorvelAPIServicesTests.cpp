@@ -7,6 +7,7 @@
 #include "bugreporter/service/QuorvelAPIServices.h"
 #include "bugreporter/service/QuorvelStorageKeys.h"
 #include "bugreporter/service/QuorvelUtils.h"
+#include "platform/device/VendorIdentifier.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "tests/bugreporter/service/QuorvelNetworkTestSupport.h"
@@ -102,9 +103,12 @@ TEST_F(QuorvelAPIServicesTests, StartSessionSendsTheDeviceAndPlaceAndStoresTheId
               (std::set<std::string> { "applicationsid", "uuid", "os", "language", "appversion", "phonename",
                                        "devicemodel", "phonecarrier", "method", "systemversion", "country",
                                        "city", "state", "latitude", "longitude" }));
+    // The device's identifier for the application's vendor.
+    const auto vendor = platform::VendorIdentifier::current();
+    ASSERT_TRUE(vendor);
     const std::vector<std::pair<std::string, std::string>> expected = {
         { "applicationsid", "101" },
-        { "uuid", "" },
+        { "uuid", vendor->uuidString() },
         { "os", "ios" },
         { "language", "fr" },
         { "phonename", "Office iPad" },
@@ -351,6 +355,56 @@ TEST_F(QuorvelAPIServicesTests, AUserReportCallsOnSuccessOrOnErrorExactlyOnce) {
         EXPECT_EQ(image->filename->substr(image->filename->size() - suffix.size()), suffix)
             << *image->filename;
         EXPECT_EQ(request.field("applicationsid"), "101") << c.what;
+    }
+}
+
+TEST_F(QuorvelAPIServicesTests, TheApplicationIdFollowsOneRuleInEveryOperation) {
+    struct Case {
+        const char* record;
+        const char* sessionText;  // startSession and event
+        // None: no field (a crash report leaves out what is no identifier; a user's report leaves
+        // out only a missing one).
+        std::optional<std::string> crashText;
+        std::optional<std::string> userReportText;
+    };
+    const Case cases[] = {
+        { R"({"application_id": "A-17"})", "A-17", "A-17", "A-17" },
+        { R"({"application_id": 101})", "101", "101", "101" },
+        { R"({"application_id": 4.5})", "4.5", "4.5", "4.5" },
+        { R"({"application_id": true})", "", std::nullopt, "" },
+        { R"({"application_id": null})", "", std::nullopt, "" },
+        { R"({})", "", std::nullopt, std::nullopt },
+    };
+    const platform::OutputCapture capture;  // the service refuses identifiers it does not know
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        const auto record = platform::Json::Value::parse(c.record).get<quorvel::QuorvelApplicationRecord>();
+        services->storage()->storeApplicationRecord(record);
+        services->startSession({});
+        settle();
+        EXPECT_EQ(lastRequest().field("applicationsid"), c.sessionText);
+        services->sendEvent("name", "value");
+        settle();
+        EXPECT_EQ(lastRequest().field("applicationsid"), c.sessionText);
+
+        // A crash report stores the identifier's text; a user's report carries the record's value.
+        quorvel::QuorvelCrashReport crash { { "method", "addIssue" } };
+        if (auto id = quorvel::crashReportApplicationId(services->storage()->applicationRecord())) {
+            crash["applicationsid"] = *id;
+        }
+        services->networkManager()->request("", QuorvelAPIServices::formDataParts(crash),
+                                            quorvel::QuorvelParameterEncoding::multipartFormData, {});
+        settle();
+        EXPECT_EQ(lastRequest().field("applicationsid"), c.crashText);
+
+        QuorvelForm form;
+        if (const auto found = record.find("application_id"); found != record.end()) {
+            form.set("applicationsid", found->second);
+        }
+        form.set("method", std::string("addIssue"));
+        services->addIssue(form, {}, {});
+        settle();
+        EXPECT_EQ(lastRequest().field("applicationsid"), c.userReportText);
     }
 }
 

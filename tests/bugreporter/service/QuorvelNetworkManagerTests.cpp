@@ -348,6 +348,35 @@ TEST_F(QuorvelNetworkManagerTests, TransportFailuresReachTheCompletionOnceWithSt
     EXPECT_EQ(outcome.status, 0);
 }
 
+TEST_F(QuorvelNetworkManagerTests, TheKeyAndTheReportGoNowhereTheConfigurationDidNotName) {
+    // The service redirects elsewhere (another port): nothing reaches the other place.
+    auto elsewhere = lumaro::testing::LoopbackService::start({});
+    for (int status : { 302, 307, 308 }) {
+        LoopbackReply moved;
+        moved.status = status;
+        moved.headers.emplace_back("Location", elsewhere->endpointURL());
+        peer->enqueueReply(moved);
+        const auto outcome = send({ textPart("method", "addIssue"), textPart("description", "secret") },
+                                  std::to_string(status));
+        ASSERT_TRUE(outcome.error) << status;
+        EXPECT_EQ(outcome.error->code, platform::URLError::RedirectRefused);
+        EXPECT_EQ(outcome.status, 0);
+    }
+    EXPECT_EQ(elsewhere->acceptedConnections(), 0u);
+
+    // A plain endpoint off this device: refused before any connection, with a clear error.
+    for (const char* endpoint :
+         { "http://192.0.2.1:9/api/v1.2/webservice.php", "http://report.quorvel.example/" }) {
+        quorvel::QuorvelSDK::setEndPoint(endpoint, "loopback-api-key", {});
+        const auto outcome = send({ textPart("method", "event") }, endpoint);
+        ASSERT_TRUE(outcome.error) << endpoint;
+        EXPECT_EQ(outcome.error->code, platform::URLError::PlainHTTPRefused);
+        EXPECT_EQ(outcome.error->localizedDescription,
+                  platform::URLError::localizedDescription(platform::URLError::PlainHTTPRefused));
+    }
+    EXPECT_EQ(peer->requestCount(), 3u);  // only the three redirected requests
+}
+
 TEST_F(QuorvelNetworkManagerTests, HandOffWithoutResponseOrClientAndACounterThatNeverGoesBelowZero) {
     // No HTTP response and no error: nothing, status 0.
     ReplyProbe bare(client);

@@ -37,6 +37,9 @@ TEST(LaunchArguments, ParsesOptionsAndFallsBackOnTheEnvironment) {
         { {}, { { "LUMARO_DEVICE", "" }, { "LUMARO_CONTAINER", "" } }, {} },
         { { "--device", "ipad", "--device", "iphone-max" }, {}, { "iphone-max" } },
         { { "--script", "a b/c d.txt" }, {}, { {}, {}, {}, false, "a b/c d.txt" } },
+        { { "--random-seed", "7" }, {}, { {}, {}, {}, false, {}, {}, {}, 7U } },
+        { { "--random-seed=4294967295" }, {}, { {}, {}, {}, false, {}, {}, {}, 4294967295U } },
+        { { "--random-seed", "007" }, {}, { {}, {}, {}, false, {}, {}, {}, 7U } },
     };
     for (const auto& c : cases) {
         auto result = LaunchArguments::parse(c.arguments, environment(c.environment));
@@ -60,6 +63,13 @@ TEST(LaunchArguments, MistakesAreErrorsThatSayWhatIsWrong) {
         { { "--device=" }, "option --device needs a value" },
         { { "--container", "--headless" }, "option --container needs a value" },
         { { "--headless=yes" }, "option --headless takes no value" },
+        { { "--random-seed" }, "option --random-seed needs a value" },
+        { { "--random-seed", "4294967296" },
+          "needs a whole number from 0 to 4294967295, not \"4294967296\"" },
+        { { "--random-seed", "-1" }, "needs a whole number" },
+        { { "--random-seed", "+3" }, "needs a whole number" },
+        { { "--random-seed", "12abc" }, "needs a whole number" },
+        { { "--random-seed", " 5" }, "needs a whole number" },
     };
     for (const auto& c : cases) {
         auto result = LaunchArguments::parse(c.arguments, environment({}));

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -154,4 +159,32 @@ TEST(FileManager, CreateFileReplacesContentsAndAttributesTellTheSize) {
     EXPECT_EQ(files().contents(folder / "missing").error().code, Code::FileNotFound);
     EXPECT_EQ(files().attributes(folder / "missing").error().code, Code::FileNotFound);
     EXPECT_EQ(files().createFile(folder / "missing" / "file", bytes("x")).error().code, Code::FileNotFound);
+}
+
+TEST(FileManager, CreateFileRemovesTheTemporariesOfInterruptedWritesOfItsTarget) {
+    TempDirectory folder;
+    auto path = folder / "HighScores.plist";
+    // What interrupted writes leave, a temporary still held by a writer at work, and files that only
+    // look alike.
+    const Names stale = { ".HighScores.plist.a1B2c3", ".HighScores.plist.ZZZZZZ" };
+    const Names kept = { ".HighScores.plist.held00", ".HighScores.plist.toolong", ".HighScores.plist.ab-def",
+                         ".Other.plist.a1B2c3", "HighScores.plist.a1B2c3" };
+    for (const auto& name : stale) {
+        ASSERT_TRUE(files().createFile(folder / name, bytes("half")));
+    }
+    for (const auto& name : kept) {
+        ASSERT_TRUE(files().createFile(folder / name, bytes("other")));
+    }
+    const int held = ::open((folder / ".HighScores.plist.held00").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ASSERT_TRUE(files().createFile(path, bytes("whole")));
+    ::close(held);
+
+    Names expected = kept;
+    expected.emplace_back("HighScores.plist");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files().contentsOfDirectory(folder.path()).value(), expected);
+    EXPECT_EQ(files().contents(path).value(), bytes("whole"));
 }

@@ -28,6 +28,19 @@ TEST(UUID, IsUpperCaseVersionFourTextAndDiffersEachTime) {
     EXPECT_EQ(seen.size(), 100U);
 }
 
+TEST(UUID, ReadsBackOnlyTheThirtySixCharacterForm) {
+    const auto made = platform::UUID::random();
+    EXPECT_EQ(platform::UUID::fromString(made.uuidString()), made);
+    EXPECT_EQ(platform::UUID::fromString("e621e1f8-c36c-495a-93fc-0c247a3e6e5f")->uuidString(),
+              "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    for (const char* text :
+         { "", "E621E1F8C36C495A93FC0C247A3E6E5F", "E621E1F8-C36C-495A-93FC-0C247A3E6E5",
+           "E621E1F8-C36C-495A-93FC-0C247A3E6E5FA", "E621E1F8-C36C-495A-93FC_0C247A3E6E5F",
+           "G621E1F8-C36C-495A-93FC-0C247A3E6E5F", "E621E1F-8C36C-495A-93FC-0C247A3E6E5F" }) {
+        EXPECT_FALSE(platform::UUID::fromString(text)) << text;
+    }
+}
+
 TEST(ProcessInfo, GloballyUniqueStringIsUniqueAndSafeAsAFileName) {
     const auto format =
         platform::Regex::create("[0-9A-F-]{36}-" + std::to_string(::getpid()) + "-[0-9A-F]{16}");

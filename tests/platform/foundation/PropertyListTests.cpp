@@ -27,6 +27,32 @@ Data bytes(const std::string& text) {
     return Data(text.begin(), text.end());
 }
 
+Data fromHex(const std::string& hex) {
+    Data data;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        data.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return data;
+}
+
+// {key: true} in the binary format, the key object given whole (marker and contents).
+Data binaryDictionaryWithKey(const Data& key) {
+    Data binary = bytes("bplist00");
+    const Data dictionary = { 0xD1, 0x01, 0x02 };
+    binary.insert(binary.end(), dictionary.begin(), dictionary.end());
+    binary.insert(binary.end(), key.begin(), key.end());
+    binary.push_back(0x09);
+    const auto keyOffset = static_cast<std::uint8_t>(8 + dictionary.size());
+    const auto valueOffset = static_cast<std::uint8_t>(keyOffset + key.size());
+    const auto tableOffset = static_cast<std::uint8_t>(valueOffset + 1);
+    const Data table = { 8, keyOffset, valueOffset };
+    binary.insert(binary.end(), table.begin(), table.end());
+    const Data trailer = { 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 3,
+                           0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, tableOffset };
+    binary.insert(binary.end(), trailer.begin(), trailer.end());
+    return binary;
+}
+
 // One value of every type, nested, with the edge values of each.
 PlistValue everyType() {
     Data allBytes;
@@ -89,6 +115,34 @@ TEST(PropertyList, BinaryKeepsFractionsOfSecondsAndXmlKeepsWholeSeconds) {
     EXPECT_EQ(xml.value().date()->secondsSince1970, 1582979696.0);
 }
 
+TEST(PropertyList, BinaryDatesComeBackToTheMicrosecond) {
+    // Whole-microsecond dates across a second after 2001, the second just before it, and one long before.
+    struct Case {
+        const char* name;
+        double wholeSeconds;
+    };
+    const Case cases[] = {
+        { "after 2001", 1582979696.0 },
+        { "the second before 2001", 978307199.0 },
+        { "before 2001", 946684800.0 },
+    };
+    for (const auto& c : cases) {
+        PlistArray dates;
+        for (int micro = 0; micro < 1000000; micro += 997) {
+            dates.emplace_back(Date { c.wholeSeconds + micro / 1e6 });
+        }
+        auto read = PropertyList::read(PropertyList::write(dates, Format::Binary).value());
+        ASSERT_TRUE(read) << c.name;
+        const auto& back = *read.value().array();
+        ASSERT_EQ(back.size(), dates.size()) << c.name;
+        for (std::size_t i = 0; i < dates.size(); ++i) {
+            EXPECT_EQ(std::llround(back[i].date()->secondsSince1970 * 1e6),
+                      std::llround(dates[i].date()->secondsSince1970 * 1e6))
+                << c.name << ", microsecond " << i * 997;
+        }
+    }
+}
+
 TEST(PropertyList, ReadsXmlWrittenElsewhere) {
     auto read = PropertyList::read(bytes(R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
@@ -149,6 +203,11 @@ TEST(PropertyList, ReadsBinaryWrittenElsewhere) {
     auto read = PropertyList::read(binary);
     ASSERT_TRUE(read) << read.error().message;
     EXPECT_EQ(read.value(), PlistValue(PlistDictionary { { "a", true }, { "n", 42 } }));
+
+    // A UTF-16 key has zero bytes without holding a NUL character.
+    auto utf16 = PropertyList::read(binaryDictionaryWithKey({ 0x62, 0x00, 'k', 0x00, 0xE9 }));
+    ASSERT_TRUE(utf16) << utf16.error().message;
+    EXPECT_EQ(utf16.value(), PlistValue(PlistDictionary { { "k\u00e9", true } }));
 }
 
 TEST(PropertyList, MalformedBytesAnswerAnErrorValue) {
@@ -166,6 +225,11 @@ TEST(PropertyList, MalformedBytesAnswerAnErrorValue) {
         { "binary header only", bytes("bplist00") },
         { "unknown element", bytes("<plist version=\"1.0\"><thing/></plist>") },
         { "unclosed dictionary", bytes("<plist version=\"1.0\"><dict><key>a</key><true/>") },
+        { "binary key with a UTF-16 NUL",
+          fromHex("62706c6973743030d101026200e900005178080b10000000000000010100000000"
+                  "0000000300000000000000000000000000000012") },
+        { "binary key with an ASCII NUL", binaryDictionaryWithKey({ 0x53, 'a', 0, 'b' }) },
+        { "binary key that is only a NUL", binaryDictionaryWithKey({ 0x51, 0 }) },
     };
     for (const auto& c : cases) {
         auto read = PropertyList::read(c.bytes);

@@ -85,7 +85,7 @@ PlistDictionary everyType() {
 
 }  // namespace
 
-TEST_F(UserDefaultsTest, TypedAccessorsCoerceAsTheOriginalDoes) {
+TEST_F(UserDefaultsTest, TypedAccessorsCoerceBetweenNumbersBooleansAndTexts) {
     struct Case {
         const char* name;
         std::optional<PlistValue> value;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
 #include "tests/platform/graphics/GraphicsTestSupport.h"
+#include "tests/support/GoldenImage.h"
 
 using platform::BlendMode;
 using platform::Color;
@@ -17,31 +19,12 @@ using platform::Shadow;
 
 namespace {
 
-// Golden pictures live beside this file. Run with LUMARO_UPDATE_GOLDEN=1 to write them anew after an
-// intended change of the drawing, then look at them before committing.
 std::filesystem::path goldenPath(const std::string& name) {
     return std::filesystem::path(LUMARO_SOURCE_DIR) / "tests/platform/graphics/golden" / name;
 }
 
 void expectMatchesGolden(const Image& image, const std::string& name) {
-    auto path = goldenPath(name);
-    if (const char* update = std::getenv("LUMARO_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-        graphics_test::writeFile(path, *image.pngData());
-    }
-    auto golden = Image::fromFile(path);
-    ASSERT_TRUE(golden) << "missing golden " << path;
-    ASSERT_EQ(golden->pixelWidth(), image.pixelWidth());
-    ASSERT_EQ(golden->pixelHeight(), image.pixelHeight());
-    // Antialiasing may differ by a step or two between library builds; shapes may not.
-    int differing = 0;
-    for (int y = 0; y < image.pixelHeight(); ++y) {
-        for (int x = 0; x < image.pixelWidth(); ++x) {
-            if (!graphics_test::near(image.pixelColor(x, y), golden->pixelColor(x, y), 8.0 / 255)) {
-                ++differing;
-            }
-        }
-    }
-    EXPECT_LE(differing, image.pixelWidth() * image.pixelHeight() / 200) << "pixels differing from " << path;
+    lumaro::testing::expectMatchesGolden(image, goldenPath(name));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/host/ApplicationMain.h"
@@ -78,11 +80,16 @@ TEST(ApplicationMain, HeadlessScriptLaunchesWithTheProfilePlaysAndQuits) {
     lumaro::testing::TempDirectory folder;
     std::ofstream(folder / "script.txt") << "expect text:\"Hello from the delegate\"\nsnap first\n";
     auto log = std::make_shared<Log>();
-    int status =
-        runMain({ "--headless", "--device", "ipad", "--container", (folder / "container").string(),
-                  "--script", (folder / "script.txt").string(), "--screenshots", folder.path().string() },
-                log);
+    platform::OutputCapture capture;
+    int status = runMain(
+        { "--headless", "--device", "ipad", "--container", (folder / "container").string(), "--script",
+          (folder / "script.txt").string(), "--screenshots", folder.path().string(), "--random-seed", "7" },
+        log);
     EXPECT_EQ(status, 0);
+    std::mt19937 seven(7);
+    EXPECT_EQ(platform::Random::uniform32(), static_cast<std::uint32_t>(seven()));
+    EXPECT_NE(capture.logMessages().find("fixed sequence of seed 7"), std::string::npos);
+    platform::Random::setSource(nullptr);
     EXPECT_EQ(*log, (Log { "didFinishLaunching", "didBecomeActive", "willResignActive", "didEnterBackground",
                            "willTerminate" }));
     EXPECT_TRUE(std::filesystem::exists(folder / "first.png"));

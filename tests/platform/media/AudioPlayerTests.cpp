@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/foundation/AppContainer.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/AudioPlayer.h"
 
@@ -38,7 +39,7 @@ std::string writeTone(const std::string& name, double seconds, int rate) {
     put16(out, 16);
     out.write("data", 4);
     put32(out, frames * 2);
-    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(frames * 2));
+    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(frames) * 2);
     return path;
 }
 
@@ -117,7 +118,7 @@ TEST_F(AudioPlayerTest, ANewPlayerEndsNoOtherPlayer) {
 
 TEST_F(AudioPlayerTest, MixerHearsOnlyLivePlayingVoices) {
     auto& mixer = platform::AudioMixer::shared();
-    std::vector<float> out(2 * 2048, 0);
+    std::vector<float> out(std::size_t { 2 } * 2048, 0);
     auto loudness = [&] {
         std::fill(out.begin(), out.end(), 0.0f);
         mixer.mix(out.data(), 2048);
@@ -140,6 +141,23 @@ TEST_F(AudioPlayerTest, MixerHearsOnlyLivePlayingVoices) {
     player->play();
     player.reset();
     EXPECT_EQ(loudness(), 0.0f);
+}
+
+TEST_F(AudioPlayerTest, AHeadlessRunOpensNoDeviceSaysSoOnceAndKeepsTheTiming) {
+    platform::OutputCapture capture;
+    platform::AudioMixer::shared().playSilently();
+    auto first = AudioPlayer::createWithContentsOfFile(tone);
+    auto second = AudioPlayer::createWithContentsOfFile(tone);
+    first->play();
+    second->play();
+    EXPECT_TRUE(first->isPlaying());
+    loop.advance(0.6);
+    loop.runUntilIdle();
+    EXPECT_FALSE(first->isPlaying()) << "a silent sound still ends after its length";
+    const std::string log = capture.logMessages();
+    const auto line = log.find("Audio: running headless; sounds play silently.");
+    ASSERT_NE(line, std::string::npos) << log;
+    EXPECT_EQ(log.find("Audio:", line + 1), std::string::npos) << "said once: " << log;
 }
 
 }  // namespace

@@ -239,14 +239,15 @@ TEST(LoopbackServiceTests, MalformedRequestsAreRecordedAndRefused) {
 
 TEST(LoopbackReportStoreTests, KeepsReportsWithTheirFilesInsideTheFolder) {
     TempDirectory folder;
-    LoopbackReportStore store(folder.path());
-    auto request = serviceRequest("k", { { "method", "addIssue" }, { "description", "It broke" } });
+    LoopbackReportStore store(folder.path() / "store");
+    auto request =
+        serviceRequest("secret-key-value", { { "method", "addIssue" }, { "description", "It broke" } });
     request.sequence = 7;
     request.target = request.path;
     request.version = "HTTP/1.1";
     request.parts->push_back(FormPart { "image", "../../escape.mov", "video/quicktime", {}, "MOVIE" });
     const auto saved = store.save(request, LoopbackReply::json(200, "{}"));
-    EXPECT_EQ(saved, folder.path() / "reports" / "000007");
+    EXPECT_EQ(saved, folder.path() / "store" / "reports" / "000007");
     std::ifstream movie(saved / "escape.mov");
     std::stringstream content;
     content << movie.rdbuf();
@@ -254,7 +255,20 @@ TEST(LoopbackReportStoreTests, KeepsReportsWithTheirFilesInsideTheFolder) {
     std::ifstream fieldsFile(saved / "fields.json");
     const auto fields = nlohmann::json::parse(fieldsFile);
     EXPECT_EQ(fields["description"], "It broke");
-    EXPECT_TRUE(std::filesystem::exists(folder.path() / "requests" / "000007-addIssue.http"));
+    std::ifstream requestFile(folder.path() / "store" / "requests" / "000007-addIssue.http");
+    std::stringstream kept;
+    kept << requestFile.rdbuf();
+    EXPECT_NE(kept.str().find("API-KEY: "), std::string::npos);
+    EXPECT_EQ(kept.str().find("secret-key-value"), std::string::npos) << kept.str();
+
+    // Everything kept is the user's alone.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+        const auto mode = std::filesystem::status(entry.path()).permissions();
+        EXPECT_EQ(mode, entry.is_directory()
+                            ? std::filesystem::perms::owner_all
+                            : std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << entry.path();
+    }
     EXPECT_EQ(LoopbackReportStore::safeFileName("..", "fallback"), "fallback");
     EXPECT_EQ(LoopbackReportStore::safeFileName("a b/c\\d e.jpg", "x"), "d_e.jpg");
 }

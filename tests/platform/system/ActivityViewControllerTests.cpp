@@ -125,8 +125,8 @@ TEST(ActivityViewController, OffersOnlyWhatIsNotExcludedAndFitsTheItems) {
             EXPECT_FALSE(sheet->performActivity(excluded));
         }
     }
-    EXPECT_STREQ(ActivityType::postToTwitter, "com.apple.UIKit.activity.PostToTwitter");
-    EXPECT_STREQ(ActivityType::copyToPasteboard, "com.apple.UIKit.activity.CopyToPasteboard");
+    EXPECT_STREQ(ActivityType::postToTwitter, "platform.activity.PostToTwitter");
+    EXPECT_STREQ(ActivityType::copyToPasteboard, "platform.activity.CopyToPasteboard");
 }
 
 TEST(ActivityViewController, SaveToFileWritesTheItemsLineByLineAndDismisses) {

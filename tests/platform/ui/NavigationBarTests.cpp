@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ImageContext.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -52,6 +54,47 @@ TEST(NavigationBar, ShowsTheTopItemsTitleAndItems) {
     item->setTitle("Renamed");
     bar->layoutIfNeeded();
     EXPECT_EQ(bar->titleLabel()->text(), "Renamed");
+}
+
+namespace {
+
+std::shared_ptr<platform::Image> whiteImage(platform::Size size) {
+    auto context = platform::ImageContext::begin(size, false, 1);
+    context->context().fillRect({ { 0, 0 }, size }, Color::whiteColor());
+    return context->image();
+}
+
+}  // namespace
+
+TEST(NavigationBar, ItemImagesKeepTheirShapeCentredAndFitTheBar) {
+    struct Case {
+        platform::Size image;
+        platform::Size shown;
+    };
+    const Case cases[] = {
+        { { 90, 90 }, { NavigationBar::itemImageMaxHeight, NavigationBar::itemImageMaxHeight } },
+        { { 120, 40 }, { 84, NavigationBar::itemImageMaxHeight } },
+        { { 20, 20 }, { 20, 20 } },  // small images keep their size
+    };
+    for (const auto& c : cases) {
+        auto bar = NavigationBar::create({ 0, 0, 390, NavigationBar::height });
+        auto item = NavigationItem::create("Board");
+        auto left = BarButtonItem::create(whiteImage(c.image));
+        auto right = BarButtonItem::create(whiteImage(c.image));
+        item->setLeftBarButtonItem(left);
+        item->setRightBarButtonItems({ right });
+        bar->pushItem(item);
+        bar->layoutIfNeeded();
+        for (const auto& shown : { left, right }) {
+            auto button = std::dynamic_pointer_cast<Button>(bar->viewForItem(shown));
+            ASSERT_TRUE(button);
+            button->layoutIfNeeded();
+            const auto frame = button->convertRectTo(button->imageView()->frame(), bar.get());
+            EXPECT_NEAR(frame.width(), c.shown.width, 0.5) << c.image.width << "x" << c.image.height;
+            EXPECT_NEAR(frame.height(), c.shown.height, 0.5) << c.image.width << "x" << c.image.height;
+            EXPECT_NEAR(frame.midY(), NavigationBar::height / 2, 0.5) << "centred";
+        }
+    }
 }
 
 TEST(NavigationBar, ItemTintsFollowTheBarOrTheirOwn) {

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <numbers>
 #include <vector>
@@ -11,10 +9,15 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/host/ScreenCompositor.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include "tests/support/GoldenImage.h"
 
 using platform::AffineTransform;
 using platform::Color;
@@ -39,7 +42,8 @@ struct Scene {
         panel->setBackgroundColor(Color::grayColor());
         window->addSubview(panel);
         for (int i = 0; i < 20; ++i) {
-            auto tile = View::create({ 5.0 + 20 * (i % 5), 5.0 + 20 * (i / 5), 10, 10 });
+            const int row = i / 5;
+            auto tile = View::create({ 5.0 + 20 * (i % 5), 5.0 + 20 * row, 10, 10 });
             tile->setBackgroundColor(Color::blueColor());
             panel->addSubview(tile);
             tiles.push_back(tile);
@@ -284,24 +288,80 @@ TEST(Renderer, GoldenPicture) {
     ASSERT_TRUE(image);
     ASSERT_EQ(image->pixelWidth(), 240);
 
-    auto path = std::filesystem::path(LUMARO_SOURCE_DIR) / "tests/platform/ui/golden/layer-styles.png";
-    if (const char* update = std::getenv("LUMARO_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-        auto png = image->pngData();
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    lumaro::testing::expectMatchesGolden(
+        *image, std::filesystem::path(LUMARO_SOURCE_DIR) / "tests/platform/ui/golden/layer-styles.png");
+}
+
+namespace {
+
+// Pixels of two pictures of one size that differ by more than rounding in any channel.
+std::size_t differingPixels(const platform::Image& a, const platform::Image& b) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) {
+        return static_cast<std::size_t>(-1);
     }
-    auto golden = platform::Image::fromFile(path);
-    ASSERT_TRUE(golden) << "missing golden " << path;
-    ASSERT_EQ(golden->pixelWidth(), image->pixelWidth());
-    ASSERT_EQ(golden->pixelHeight(), image->pixelHeight());
-    int differing = 0;
-    for (int y = 0; y < image->pixelHeight(); ++y) {
-        for (int x = 0; x < image->pixelWidth(); ++x) {
-            if (!ui_test::colorNear(image->pixelColor(x, y), golden->pixelColor(x, y), 8.0 / 255)) {
+    std::size_t differing = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y) {
+        for (int x = 0; x < a.pixelWidth(); ++x) {
+            if (!ui_test::colorNear(a.pixelColor(x, y), b.pixelColor(x, y), 2.5 / 255)) {
                 ++differing;
             }
         }
     }
-    // Antialiasing may differ by a step between library builds; shapes may not.
-    EXPECT_LE(differing, image->pixelWidth() * image->pixelHeight() / 200);
+    return differing;
+}
+
+std::shared_ptr<platform::Image> solid(platform::Size size, const Color& color) {
+    auto context = platform::ImageContext::begin(size, true, 2);
+    context->context().fillRect({ { 0, 0 }, size }, color);
+    return context->image();
+}
+
+}  // namespace
+
+TEST(Renderer, AScreenDrawnFrameByFrameMatchesAWholeDrawing) {
+    // The window's renderer redraws only what changes and skips what opaque views hide, and the
+    // screen is composed again only where that changed; after a game-like turn of two cards played
+    // frame by frame, with a fade stopped half-way, the screen must be what drawing everything gives.
+    auto window = Window::create();
+    auto background = platform::ImageView::create(window->bounds());
+    background->setImage(solid({ 75, 133 }, Color::rgba(0.1, 0.45, 0.25)));
+    background->setContentMode(platform::ContentMode::scaleAspectFill);
+    window->addSubview(background);
+    const auto back = solid({ 120, 160 }, Color::blueColor());
+    const auto face = solid({ 120, 160 }, Color::yellowColor());
+    std::vector<std::shared_ptr<platform::Button>> cards;
+    for (int i = 0; i < 16; ++i) {
+        const int row = i / 4;
+        auto card = platform::Button::create(platform::ButtonType::custom,
+                                             { 17.0 + 92 * (i % 4), 200.0 + 119 * row, 80, 107 });
+        card->setImage(back);
+        window->addSubview(card);
+        cards.push_back(card);
+    }
+    window->makeKeyAndVisible();
+
+    platform::ScreenCompositor compositor;
+    compositor.compose();
+    auto& loop = RunLoop::main();
+    const auto frames = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 1.0 / 30) {
+            loop.advance(1.0 / 30);
+            loop.runUntilIdle();
+            compositor.compose();
+        }
+    };
+    cards[0]->setImage(face);
+    frames(0.5);
+    cards[3]->setImage(face);
+    frames(0.9);
+    cards[0]->setImage(back);  // not a pair: both turn back
+    cards[3]->setImage(back);
+    frames(0.5);
+    cards[4]->setHidden(true);  // a pair leaves the board
+    cards[5]->setHidden(true);
+    View::animate(0.6, [&] { cards[6]->setAlpha(0.2); });
+    frames(0.3);  // stopped during the fade
+    auto whole = platform::Application::shared().snapshotScreen();
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(differingPixels(*compositor.image(), *whole), 0U);
 }

@@ -117,6 +117,59 @@ TEST(ViewGeometry, AutoresizingOffAndZeroSizedParts) {
     EXPECT_EQ(edge->frame(), (Rect { 0, 100, 100, 20 }));
 }
 
+TEST(ViewGeometry, AViewThatKeepsItsShapeFitsCentredInItsAutoresizedFrameWithoutDrift) {
+    using M = AutoresizingMask;
+    const M scales = M::flexibleLeftMargin | M::flexibleWidth | M::flexibleRightMargin |
+                     M::flexibleTopMargin | M::flexibleHeight | M::flexibleBottomMargin;
+    // A round 60 x 60 button at (165, 60) and a 80 x 107 card at (20, 200) on a 390 x 844 screen.
+    struct Case {
+        const char* what;
+        Rect designed;
+        Size screen;
+        Rect expected;
+    };
+    const Case cases[] = {
+        // 375 x 667: widths scale by 375/390, heights by 667/844; the smaller scale wins.
+        { "round button, shorter screen",
+          { 165, 60, 60, 60 },
+          { 375, 667 },
+          { 165 * 375.0 / 390 + (60 * 375.0 / 390 - 60 * 667.0 / 844) / 2, 60 * 667.0 / 844, 60 * 667.0 / 844,
+            60 * 667.0 / 844 } },
+        { "card, shorter screen",
+          { 20, 200, 80, 107 },
+          { 375, 667 },
+          { 20 * 375.0 / 390 + (80 * 375.0 / 390 - 107 * 667.0 / 844 * 80 / 107) / 2, 200 * 667.0 / 844,
+            107 * 667.0 / 844 * 80 / 107, 107 * 667.0 / 844 } },
+        { "same proportions: plain scaling", { 165, 60, 60, 60 }, { 780, 1688 }, { 330, 120, 120, 120 } },
+        { "narrower screen: fitted by width", { 165, 60, 60, 60 }, { 195, 844 }, { 82.5, 75, 30, 30 } },
+    };
+    for (const auto& c : cases) {
+        auto screen = View::create({ 0, 0, 390, 844 });
+        auto child = View::create(c.designed);
+        child->setAutoresizingMask(scales);
+        child->setKeepsAspectRatio(true);
+        screen->addSubview(child);
+        screen->setBounds({ { 0, 0 }, c.screen });
+        expectRectNear(child->frame(), c.expected, c.what);
+        // Back and forth: the shape and the place come back exactly.
+        screen->setBounds({ 0, 0, 500, 300 });
+        screen->setBounds({ 0, 0, 390, 844 });
+        expectRectNear(child->frame(), c.designed, c.what);
+    }
+
+    // A frame set anew is the new shape.
+    auto screen = View::create({ 0, 0, 100, 100 });
+    auto child = View::create({ 0, 0, 50, 50 });
+    child->setAutoresizingMask(scales);
+    child->setKeepsAspectRatio(true);
+    screen->addSubview(child);
+    screen->setBounds({ 0, 0, 100, 50 });
+    expectRectNear(child->frame(), { 12.5, 0, 25, 25 }, "fitted");
+    child->setFrame({ 0, 0, 80, 20 });
+    screen->setBounds({ 0, 0, 100, 100 });
+    expectRectNear(child->frame(), { 0, 10, 80, 20 }, "after a new frame: 80 x 40 of area, 4:1 kept");
+}
+
 TEST(ViewGeometry, ViewWithTagSearchesDepthFirstSelfIncluded) {
     auto root = View::create();
     auto first = View::create();
