@@ -7,6 +7,7 @@
 #include "platform/foundation/UncaughtException.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/URLSession.h"
+#include "platform/system/BroadcastSheet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
@@ -329,6 +330,12 @@ void AutomationDriver::shake() {
     auto& app = Application::shared();
     app.sendEvent(Event::motion(EventSubtype::motionShake, MotionPhase::began));
     app.sendEvent(Event::motion(EventSubtype::motionShake, MotionPhase::ended));
+    runUntilIdle();
+}
+
+void AutomationDriver::openRecordingControl() {
+    assertMainThread();
+    BroadcastSheet::present();
     runUntilIdle();
 }
 

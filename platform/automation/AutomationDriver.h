@@ -62,6 +62,8 @@ public:
     void shake();
     // The user took a screenshot: the application posts its notification.
     void takeUserScreenshot();
+    // The user opens the device's recording control: the broadcast sheet, over whatever shows.
+    void openRecordingControl();
     // The user leaves the application (it resigns active, then enters the background), or comes back
     // to it (it enters the foreground, then becomes active).
     void enterBackground();

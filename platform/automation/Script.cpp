@@ -61,11 +61,8 @@ std::string trimmed(std::string_view line) {
 // Reads the tokens after the step's word into `step`; an error message when they do not fit.
 std::string readStep(const std::string& word, const std::vector<Token>& args, ScriptStep& step) {
     static const std::pair<std::string_view, Kind> bare[] = {
-        { "shake", Kind::shake },
-        { "screenshot", Kind::screenshot },
-        { "background", Kind::background },
-        { "foreground", Kind::foreground },
-        { "idle", Kind::idle },
+        { "shake", Kind::shake },           { "screenshot", Kind::screenshot }, { "record", Kind::record },
+        { "background", Kind::background }, { "foreground", Kind::foreground }, { "idle", Kind::idle },
     };
     for (const auto& [name, kind] : bare) {
         if (word == name) {

@@ -87,6 +87,9 @@ std::optional<std::string> ScriptRunner::runStep(const ScriptStep& step) {
         case Kind::screenshot:
             m_driver.takeUserScreenshot();
             return std::nullopt;
+        case Kind::record:
+            m_driver.openRecordingControl();
+            return std::nullopt;
         case Kind::background:
             m_driver.enterBackground();
             return std::nullopt;

@@ -15,6 +15,7 @@ struct ScriptStep {
         drag,
         shake,
         screenshot,
+        record,
         background,
         foreground,
         wait,

@@ -26,6 +26,7 @@
 #include "platform/host/URLOpener.h"
 #include "platform/media/AudioMixer.h"
 #include "platform/net/URLSession.h"
+#include "platform/media/ScreenRecorder.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
@@ -165,6 +166,10 @@ int applicationMain(int argc,
         }
     }
 
+    // The device's recorder goes on with a recording that an earlier launch left running: the screen
+    // is captured from the start.
+    ScreenRecorder::shared().resumeAfterLaunch();
+
     Application& application = Application::shared();
     auto delegate = makeDelegate ? makeDelegate() : nullptr;
     application.setDelegate(delegate);
@@ -188,6 +193,7 @@ int applicationMain(int argc,
     // A request the application made while it ended (a session's end) gets a few seconds to finish,
     // so that it reaches its peer and the process never ends under a network thread still at work.
     loop.runUntil([] { return URLSession::requestsInFlight() == 0; }, kEndingGrace);
+    ScreenRecorder::shared().suspendForExit();
     UserDefaults::standard()->synchronize();
     return status;
 }

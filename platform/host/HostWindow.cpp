@@ -8,8 +8,11 @@
 #include <cstdlib>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/HostEvents.h"
+#include "platform/media/ScreenRecorder.h"
+#include "platform/system/BroadcastSheet.h"
 #include "platform/ui/Screen.h"
 
 namespace platform {
@@ -18,6 +21,7 @@ namespace {
 
 constexpr auto kFrameInterval = std::chrono::microseconds(16667);  // 60 frames a second at most
 constexpr Uint8 kBarGrey = 0x20;
+constexpr int kIndicatorWidth = 4;
 
 // The SDL event that wakes the event wait when work is posted to the main run loop, and whether one
 // is already on its way (so that a burst of posts queues one event, not thousands).
@@ -45,7 +49,7 @@ bool hasDisplay() {
 }  // namespace
 
 const char* HostWindow::keyHelp() {
-    return "F1 help  F5 shake  F6 screenshot  F7 home  Esc quit";
+    return "F1 help  F5 shake  F6 screenshot  F7 home  F8 record  Esc quit";
 }
 
 std::unique_ptr<HostWindow> HostWindow::open(const std::string& title, std::string& error) {
@@ -93,10 +97,11 @@ std::unique_ptr<HostWindow> HostWindow::open(const std::string& title, std::stri
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    return std::unique_ptr<HostWindow>(new HostWindow(window, renderer));
+    return std::unique_ptr<HostWindow>(new HostWindow(window, renderer, title));
 }
 
-HostWindow::HostWindow(SDL_Window* window, SDL_Renderer* renderer) : m_window(window), m_renderer(renderer) {
+HostWindow::HostWindow(SDL_Window* window, SDL_Renderer* renderer, std::string title)
+    : m_window(window), m_renderer(renderer), m_title(std::move(title)) {
     if (wakeEventType == 0) {
         Uint32 type = SDL_RegisterEvents(1);
         if (type != static_cast<Uint32>(-1)) {
@@ -123,6 +128,15 @@ void HostWindow::run(HostEvents& events) {
     assertMainThread();
     auto& loop = RunLoop::main();
     loop.setWakeHook(wakeEventWait);
+    auto& recorder = ScreenRecorder::shared();
+    recorder.attachHostCompositor(&m_compositor);
+    // The recording indicator is the window's, outside the device's screen.
+    auto captured = NotificationCenter::defaultCenter().addObserverForName(
+        Screen::capturedDidChangeNotification, &Screen::main(), [this](const Notification&) {
+            m_needsPresent = true;
+            updateTitle();
+        });
+    updateTitle();
     updateOverlay(events);
     while (!events.isTerminated()) {
         loop.runUntilIdle();
@@ -143,7 +157,17 @@ void HostWindow::run(HostEvents& events) {
             handle(event, events);
         } while (!events.isTerminated() && SDL_PollEvent(&event) != 0);
     }
+    NotificationCenter::defaultCenter().removeObserver(captured);
+    recorder.attachHostCompositor(nullptr);
     loop.setWakeHook(nullptr);
+}
+
+void HostWindow::updateTitle() {
+    std::string title = m_title;
+    if (ScreenRecorder::shared().isRecording()) {
+        title = "\u25CF REC \u2014 " + title;
+    }
+    SDL_SetWindowTitle(m_window, title.c_str());
 }
 
 int HostWindow::waitTimeout() const {
@@ -215,6 +239,7 @@ bool HostWindow::drawFrame(bool force) {
                                         static_cast<std::ptrdiff_t>(area.x) * 4;
             SDL_UpdateTexture(m_texture, &area, first, m_compositor.stride());
         }
+        ScreenRecorder::shared().hostComposed();
     }
     int outputWidth = 0;
     int outputHeight = 0;
@@ -228,11 +253,29 @@ bool HostWindow::drawFrame(bool force) {
                                static_cast<int>(box.destination.width()),
                                static_cast<int>(box.destination.height()) };
         SDL_RenderCopy(m_renderer, m_texture, nullptr, &destination);
+        if (ScreenRecorder::shared().isRecording()) {
+            drawRecordingIndicator(destination, outputWidth, outputHeight);
+        }
     }
     SDL_RenderPresent(m_renderer);
     m_lastFrame = now;
     m_needsPresent = false;
     return true;
+}
+
+void HostWindow::drawRecordingIndicator(const SDL_Rect& screen, int outputWidth, int outputHeight) {
+    // A red frame just outside the device's screen (in the bars), or along the window's edges when the
+    // screen fills the window; never over the screen's pixels, which recordings and snapshots take.
+    SDL_SetRenderDrawColor(m_renderer, 0xE0, 0x20, 0x20, 255);
+    SDL_Rect frame { screen.x - kIndicatorWidth, screen.y - kIndicatorWidth, screen.w + 2 * kIndicatorWidth,
+                     screen.h + 2 * kIndicatorWidth };
+    if (frame.x < 0 || frame.y < 0 || frame.x + frame.w > outputWidth || frame.y + frame.h > outputHeight) {
+        frame = { 0, 0, outputWidth, outputHeight };
+    }
+    for (int i = 0; i < kIndicatorWidth; ++i) {
+        SDL_Rect ring { frame.x + i, frame.y + i, frame.w - 2 * i, frame.h - 2 * i };
+        SDL_RenderDrawRect(m_renderer, &ring);
+    }
 }
 
 void HostWindow::updateOverlay(const HostEvents& events) {
@@ -243,6 +286,7 @@ void HostWindow::updateOverlay(const HostEvents& events) {
                   "F5   shake the device",
                   "F6   take a screenshot",
                   "F7   home: to the background, again: back",
+                  "F8   screen recording: start or stop it",
                   "Esc  quit (as does closing the window)",
                   "",
                   "The mouse is your finger; typing goes to the text field being edited.",
@@ -353,6 +397,11 @@ void HostWindow::handleKey(const SDL_Event& event, HostEvents& events) {
             if (!repeat) {
                 events.homeKey();
                 updateOverlay(events);
+            }
+            break;
+        case SDLK_F8:
+            if (!repeat) {
+                BroadcastSheet::present();
             }
             break;
         case SDLK_ESCAPE:

@@ -10,6 +10,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
 union SDL_Event;
 
 namespace platform {
@@ -20,7 +21,9 @@ class HostEvents;
 // its aspect kept (bars around it), drawn only when something changed or an animation runs, at most
 // 60 times a second. The mouse is the finger; the keyboard types into the first responder; keys
 // stand for the device's buttons (listed in the title, and by F1 on the screen):
-//   F1 help   F5 shake   F6 screenshot   F7 home (again: back)   Esc quit
+//   F1 help   F5 shake   F6 screenshot   F7 home (again: back)   F8 record   Esc quit
+// F8 opens the device's broadcast sheet (start or stop a screen recording); while the device records,
+// the window shows a red frame around the screen and "REC" in its title, outside the screen's pixels.
 // Focus, minimising, restoring and closing the window reach the application's life cycle through
 // HostEvents.
 //
@@ -44,11 +47,13 @@ public:
     static const char* keyHelp();
 
 private:
-    HostWindow(SDL_Window* window, SDL_Renderer* renderer);
+    HostWindow(SDL_Window* window, SDL_Renderer* renderer, std::string title);
 
     void handle(const SDL_Event& event, HostEvents& events);
     void handleKey(const SDL_Event& event, HostEvents& events);
     void updateOverlay(const HostEvents& events);
+    void updateTitle();
+    void drawRecordingIndicator(const SDL_Rect& screen, int outputWidth, int outputHeight);
     // Composes what changed and shows it; answers whether a frame was shown.
     bool drawFrame(bool force);
     // Milliseconds the event wait may sleep (-1: until an event).
@@ -59,6 +64,7 @@ private:
     SDL_Window* m_window { nullptr };
     SDL_Renderer* m_renderer { nullptr };
     SDL_Texture* m_texture { nullptr };
+    std::string m_title;
     int m_textureWidth { 0 };
     int m_textureHeight { 0 };
     ScreenCompositor m_compositor;

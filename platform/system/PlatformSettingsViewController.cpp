@@ -4,6 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/ApplicationName.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/system/SystemWindow.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -98,23 +99,14 @@ void PlatformSettingsViewController::show() {
     assertMainThread();
     close();
     auto page = create();
-    auto window = Window::create(Screen::main().bounds());
-    window->setWindowLevel(kSettingsWindowLevel);
-    window->setRootViewController(page);
-    window->setHidden(false);
-    shownPage() = { window, page };
+    shownPage() = { SystemWindow::show(page, kSettingsWindowLevel), page };
 }
 
 void PlatformSettingsViewController::close() {
     assertMainThread();
     auto shown = std::move(shownPage());
     shownPage() = {};
-    if (shown.window) {
-        shown.window->setHidden(true);
-        // "Done" itself closes the page: the window and its views live until the loop turns, after
-        // the touch that tapped it has been delivered.
-        RunLoop::main().post([window = shown.window, page = shown.page] {});
-    }
+    SystemWindow::close(shown.window, shown.page);
 }
 
 std::shared_ptr<PlatformSettingsViewController> PlatformSettingsViewController::shown() {

@@ -13,6 +13,7 @@
 #include "platform/host/ApplicationName.h"
 #include "platform/system/ReviewPromptPolicy.h"
 #include "platform/system/ReviewPromptViewController.h"
+#include "platform/system/SystemWindow.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -103,11 +104,7 @@ Date currentDate() {
 
 void showPrompt() {
     auto prompt = ReviewPromptViewController::create(applicationDisplayName());
-    auto window = Window::create(Screen::main().bounds());
-    window->setWindowLevel(kPromptWindowLevel);
-    window->setRootViewController(prompt);
-    window->setHidden(false);
-    state().window = window;
+    state().window = SystemWindow::show(prompt, kPromptWindowLevel);
     state().prompt = prompt;
 }
 
@@ -115,12 +112,7 @@ void closePrompt() {
     auto window = std::move(state().window);
     state().window.reset();
     state().prompt.reset();
-    if (window) {
-        window->setHidden(true);
-        // The sheet's own button may be what closes it: the window and its views live until the
-        // loop turns, after the touch that tapped it has been delivered.
-        RunLoop::main().post([window] {});
-    }
+    SystemWindow::close(window);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/ui/Responder.h"
 
+#include "platform/foundation/NotificationCenter.h"
+
 namespace platform {
 
 namespace {
@@ -76,6 +78,7 @@ bool Responder::becomeFirstResponder() {
         }
     }
     firstResponderSlot() = weak_from_this();
+    NotificationCenter::defaultCenter().post(firstResponderDidChangeNotification);
     return true;
 }
 
@@ -89,6 +92,7 @@ bool Responder::resignFirstResponder() {
     }
     if (isFirstResponder()) {
         firstResponderSlot().reset();
+        NotificationCenter::defaultCenter().post(firstResponderDidChangeNotification);
     }
     return true;
 }

@@ -36,6 +36,9 @@ public:
 
     // The current first responder, if any.
     static std::shared_ptr<Responder> currentFirstResponder();
+    // Posted (no sender) whenever a responder becomes or stops being the first responder.
+    static constexpr const char* firstResponderDidChangeNotification =
+        "PlatformFirstResponderDidChangeNotification";
 
 protected:
     Responder() = default;

@@ -1,0 +1,119 @@
+// Screen recording: the main thread's frame time of a board-like screen while the device records, next to
+// the same frame without recording (the ratio is the goal: 1.1 at most); and the encoder's throughput at
+// 1170 x 2532 pixels, in frames a second (goal: 30 at least).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/AppContainer.h"
+#include "platform/host/ScreenCompositor.h"
+#include "platform/media/ScreenRecorder.h"
+#include "platform/media/VideoEncoder.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+using namespace platform;
+
+namespace {
+
+std::filesystem::path benchFolder() {
+    auto folder =
+        std::filesystem::temp_directory_path() / ("lumaro-recording-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// Sixteen cards on a green table, one of which turns over each frame.
+struct Board {
+    std::shared_ptr<Window> window = Window::create();
+    std::vector<std::shared_ptr<View>> cards;
+    int turn { 0 };
+
+    Board() {
+        window->setBackgroundColor(Color::rgba(0.1, 0.5, 0.3));
+        for (int i = 0; i < 16; ++i) {
+            const int column = i % 4;
+            const int row = i / 4;
+            auto card = View::create({ 20 + 90.0 * column, 150 + 130.0 * row, 80, 120 });
+            card->setBackgroundColor(Color::whiteColor());
+            window->addSubview(card);
+            cards.push_back(card);
+        }
+        window->makeKeyAndVisible();
+    }
+    void turnOne() {
+        auto& card = cards[static_cast<std::size_t>(turn % 16)];
+        card->setBackgroundColor((turn / 16) % 2 == 0 ? Color::redColor() : Color::whiteColor());
+        ++turn;
+    }
+};
+
+void boardFrame(benchmark::State& state, bool recording) {
+    Board board;
+    ScreenCompositor compositor;
+    compositor.compose();
+    auto& recorder = ScreenRecorder::shared();
+    recorder.setFolder(benchFolder());
+    recorder.setSaver([](const std::filesystem::path&, const Date&) { return std::optional<std::string>(); });
+    recorder.attachHostCompositor(&compositor);
+    if (recording) {
+        recorder.start();
+    }
+    for (auto _ : state) {
+        board.turnOne();
+        compositor.compose();
+        recorder.hostComposed();
+    }
+    if (recording) {
+        recorder.stop();
+        recorder.waitUntilIdle();
+    }
+    recorder.attachHostCompositor(nullptr);
+    std::filesystem::remove_all(benchFolder());
+}
+
+void BM_BoardFrame(benchmark::State& state) {
+    boardFrame(state, false);
+}
+BENCHMARK(BM_BoardFrame)->Unit(benchmark::kMillisecond);
+
+void BM_BoardFrameWhileRecording(benchmark::State& state) {
+    boardFrame(state, true);
+}
+BENCHMARK(BM_BoardFrameWhileRecording)->Unit(benchmark::kMillisecond);
+
+// Every picture encoded (the encoder waited for), each a different full-screen picture.
+void BM_EncoderThroughput(benchmark::State& state) {
+    constexpr int kWidth = 1170;
+    constexpr int kHeight = 2532;
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(kWidth) * kHeight * 4, 0xFF);
+    auto file = benchFolder() / "throughput.mp4";
+    std::string error;
+    auto encoder = VideoEncoder::open(file, { kWidth, kHeight, kWidth, kHeight, false }, error);
+    if (!encoder) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    double time = 0;
+    for (auto _ : state) {
+        // A band that moves down the screen: a different picture each frame.
+        int band = static_cast<int>(time * 30 * 40) % (kHeight - 40);
+        for (int row = band; row < band + 40; ++row) {
+            picture[static_cast<std::size_t>(row) * kWidth * 4] ^= 0xFF;
+        }
+        encoder->submit(picture.data(), kWidth * 4, 0, kHeight, time, false, true);
+        time += 1.0 / 30;
+    }
+    encoder->finish();
+    state.SetItemsProcessed(state.iterations());
+    std::filesystem::remove_all(benchFolder());
+}
+BENCHMARK(BM_EncoderThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+BENCHMARK_MAIN();
