@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -68,11 +69,20 @@ std::string describeFrame(int index, void* address) {
 std::vector<std::string> captureCallStack() {
     void* frames[128];
     const int count = backtrace(frames, 128);
+    // The stack starts at the frame that made the exception: skip this function and the Exception
+    // constructor, however many frames they take (a sanitizer's wrapper of backtrace adds one, and an
+    // unoptimized build keeps the constructor's frames apart).
+    int skipped = std::min(count, 2);
+    for (int i = 0; i < std::min(count, 8); ++i) {
+        Dl_info info {};
+        if (dladdr(frames[i], &info) != 0 && info.dli_sname &&
+            demangled(info.dli_sname).starts_with("platform::Exception::Exception(")) {
+            skipped = i + 1;
+        }
+    }
     std::vector<std::string> lines;
-    // Skip this function and the Exception constructor.
-    constexpr int kSkipped = 2;
-    for (int i = kSkipped; i < count; ++i) {
-        lines.push_back(describeFrame(i - kSkipped, frames[i]));
+    for (int i = skipped; i < count; ++i) {
+        lines.push_back(describeFrame(i - skipped, frames[i]));
     }
     return lines;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -28,6 +30,12 @@ int playScript(const std::filesystem::path& home, const std::string& script) {
                                            "--photo-library", (home / "library").string() };
     std::vector<std::string> environment = { "XDG_DATA_HOME=" + home.string(), "SDL_AUDIODRIVER=dummy",
                                              "SDL_VIDEODRIVER=dummy", "HOME=" + home.string() };
+    // A sanitizer build's child keeps the test's sanitizer settings (its leak suppressions among them).
+    for (const char* name : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS" }) {
+        if (const char* value = std::getenv(name)) {
+            environment.push_back(std::string(name) + "=" + value);
+        }
+    }
     auto pointers = [](std::vector<std::string>& texts) {
         std::vector<char*> list;
         list.reserve(texts.size() + 1);
