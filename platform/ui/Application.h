@@ -48,15 +48,13 @@ public:
     void enterForeground();
     void terminate();
 
-    static constexpr const char* didBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
-    static constexpr const char* willResignActiveNotification = "UIApplicationWillResignActiveNotification";
-    static constexpr const char* didEnterBackgroundNotification =
-        "UIApplicationDidEnterBackgroundNotification";
-    static constexpr const char* willEnterForegroundNotification =
-        "UIApplicationWillEnterForegroundNotification";
-    static constexpr const char* willTerminateNotification = "UIApplicationWillTerminateNotification";
+    static constexpr const char* didBecomeActiveNotification = "platform.application.didBecomeActive";
+    static constexpr const char* willResignActiveNotification = "platform.application.willResignActive";
+    static constexpr const char* didEnterBackgroundNotification = "platform.application.didEnterBackground";
+    static constexpr const char* willEnterForegroundNotification = "platform.application.willEnterForeground";
+    static constexpr const char* willTerminateNotification = "platform.application.willTerminate";
     static constexpr const char* userDidTakeScreenshotNotification =
-        "UIApplicationUserDidTakeScreenshotNotification";
+        "platform.application.userDidTakeScreenshot";
 
     // The user took a screenshot (the host's F6, the automation step "screenshot"): saves the screen as
     // a PNG into the device's photo library, as a phone does, and posts the notification.

@@ -22,7 +22,7 @@ public:
     bool isCaptured() const { return m_captured; }
     void setCaptured(bool captured);
 
-    static constexpr const char* capturedDidChangeNotification = "UIScreenCapturedDidChangeNotification";
+    static constexpr const char* capturedDidChangeNotification = "platform.screen.capturedDidChange";
 
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
