@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -13,12 +14,15 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "tests/bugreporter/service/QuorvelTestFixture.h"
+#include "tests/support/TempDirectory.h"
+#include "tests/support/TestVideo.h"
 
 namespace quorvel_test {
 
@@ -43,6 +47,9 @@ protected:
             platform::Application::shared().resignActive();
         }
         settle(1);
+        if (m_library) {
+            platform::PhotoLibrary::setFolder(m_previousLibrary);
+        }
         QuorvelTestFixture::TearDown();
     }
 
@@ -85,9 +92,31 @@ protected:
         return platform::ImageContext::finish(std::move(context));
     }
 
+    // The photo library in a folder of this test's own (the process's library is put back after the
+    // test), holding, oldest first, a TestVideo of two seconds (64 x 48) and a blue 40 x 30 picture.
+    void fillPhotoLibrary() {
+        m_library = std::make_unique<lumaro::testing::TempDirectory>();
+        m_previousLibrary = platform::PhotoLibrary::folder();
+        platform::PhotoLibrary::setFolder(*m_library / "Library");
+        const auto clip = *m_library / "Clip.mp4";
+        ASSERT_TRUE(lumaro::testing::TestVideo {}.write(clip));
+        ASSERT_TRUE(platform::PhotoLibrary::saveVideoFile(clip, platform::Date { 100 }));
+        ASSERT_TRUE(platform::PhotoLibrary::saveImage(*filledImage({ 40, 30 }, platform::Color::blueColor()),
+                                                      platform::Date { 200 }));
+    }
+
+    // Runs the main run loop (on the real clock) until `done` holds, for work done on other threads.
+    static bool waitFor(const std::function<bool()>& done) {
+        return platform::RunLoop::main().runUntil(done, std::chrono::seconds(60));
+    }
+
     std::shared_ptr<platform::ViewController> root;
     std::shared_ptr<platform::Window> window;
     platform::AutomationDriver driver;
+
+private:
+    std::unique_ptr<lumaro::testing::TempDirectory> m_library;
+    std::filesystem::path m_previousLibrary;
 };
 
 }  // namespace quorvel_test
