@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "bugreporter/screens/QuorvelFeedbackViewController.h"
+#include "bugreporter/screens/QuorvelThemedNavigation.h"
 #include "platform/automation/AutomationDriver.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
@@ -81,6 +83,21 @@ protected:
     // The alert shown over `presenter`, if any.
     static std::shared_ptr<platform::AlertController> alertOver(const platform::ViewController& presenter) {
         return std::dynamic_pointer_cast<platform::AlertController>(presenter.presentedViewController());
+    }
+
+    // A details screen with `image` or `video`, presented in a navigation controller of its own (as
+    // after a recording); `seconds` pass after the presentation.
+    std::shared_ptr<quorvel::QuorvelFeedbackViewController> presentDetails(
+        std::shared_ptr<platform::Image> image,
+        std::optional<platform::URL> video = {},
+        double seconds = 0.5) {
+        auto details = quorvel::QuorvelFeedbackViewController::create();
+        details->screenShotImage = std::move(image);
+        details->selectedVideoURL = std::move(video);
+        details->isRecordedView = true;
+        quorvel::QuorvelThemedNavigation::presentOnRoot(quorvel::QuorvelThemedNavigation::make(details));
+        settle(seconds);
+        return details;
     }
 
     // A filled image of `size` points at `scale`.

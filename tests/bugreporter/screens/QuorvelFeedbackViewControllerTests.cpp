@@ -31,18 +31,6 @@ namespace {
 
 class QuorvelFeedbackViewControllerTest : public quorvel_test::QuorvelScreenFixture {
 protected:
-    // A details screen presented in a navigation controller of its own, as after a recording.
-    std::shared_ptr<QuorvelFeedbackViewController> presentDetails(std::shared_ptr<platform::Image> image,
-                                                                  std::optional<platform::URL> video = {}) {
-        auto details = QuorvelFeedbackViewController::create();
-        details->screenShotImage = std::move(image);
-        details->selectedVideoURL = std::move(video);
-        details->isRecordedView = true;
-        quorvel::QuorvelThemedNavigation::presentOnRoot(quorvel::QuorvelThemedNavigation::make(details));
-        settle(0.5);
-        return details;
-    }
-
     // A details screen pushed by the annotate screen's forward item, as in a report made by a shake.
     std::shared_ptr<QuorvelFeedbackViewController> pushedDetails() {
         quorvel::QuorvelReportTriggers::presentAnnotateScreen(filledImage({ 390, 844 }, Color::whiteColor()));
