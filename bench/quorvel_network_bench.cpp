@@ -1,5 +1,5 @@
 // The framework's HTTP client: building the request of a report with a 10 MB video (the video is
-// copied once, into the body; the boundary search skips through it), and round trips per second to
+// copied once, into the body, and searched for the boundary as it is copied), and round trips per second to
 // the loopback reporting service through the client, over one reused connection.
 //
 // Each 10 MB buffer is a fresh allocation; with glibc's defaults, buffers this large are mapped anew
@@ -73,9 +73,8 @@ void BM_ReportRequestWith10MBVideo(benchmark::State& state) {
 void BM_MultipartBody10MB(benchmark::State& state) {
     const auto parts = QuorvelAPIServices::issueFormDataParts(reportForm(makeVideo()));
     for (auto _ : state) {
-        const auto boundary = quorvel::QuorvelMultipartBoundary::choose(parts);
-        auto body = QuorvelNetworkManager::multipartBody(boundary, &parts);
-        benchmark::DoNotOptimize(body.data());
+        auto form = QuorvelNetworkManager::multipartForm(&parts);
+        benchmark::DoNotOptimize(form.body.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kVideoBytes));
 }

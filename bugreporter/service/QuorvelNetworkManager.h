@@ -143,6 +143,15 @@ public:
     // line, "Content-Type: " type CRLF CRLF and the content.
     static platform::Data multipartBody(std::string_view boundary, const QuorvelPartList* parts);
 
+    // The multipart body of `parts` and its boundary: the fixed boundary unless a member (name,
+    // content type, file name, content) of a part holds it, then a fresh one that none holds. The
+    // contents are searched for the fixed boundary as they are copied into the body, in one pass.
+    struct MultipartForm {
+        std::string boundary;
+        platform::Data body;
+    };
+    static MultipartForm multipartForm(const QuorvelPartList* parts);
+
     // "key=value" pairs joined by "&" (a dictionary value gives "key[inner]=value" pairs, an array
     // "key[]=value" pairs); keys and values percent-encoded outside the unreserved characters.
     static std::string queryString(const platform::Json::Value& dictionary);
@@ -192,6 +201,12 @@ private:
     class SessionDelegate;
 
     platform::TimeInterval timeoutInterval() const;
+
+    // The multipart body with `boundary`; with `stopWhereAPartHoldsIt`, nothing as soon as a member
+    // of a part is found to hold the boundary.
+    static std::optional<platform::Data> writeMultipartBody(std::string_view boundary,
+                                                            const QuorvelPartList* parts,
+                                                            bool stopWhereAPartHoldsIt);
 
     const std::string m_headerkey;
     const QuorvelAPI m_quorvelURL { QuorvelAPI::v1 };
