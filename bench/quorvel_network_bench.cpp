@@ -101,6 +101,24 @@ const quorvel::QuorvelPartList& smallRequestParts() {
     return parts;
 }
 
+// Runs `roundTrip` once to open the connection, then once per iteration; reports the connections
+// the peer accepted (the goal is one).
+template <typename RoundTrip>
+void measureRoundTrips(benchmark::State& state, lumaro::testing::LoopbackService& peer, RoundTrip roundTrip) {
+    if (!roundTrip()) {
+        state.SkipWithError("the first round trip failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!roundTrip()) {
+            state.SkipWithError("a round trip failed");
+            break;
+        }
+    }
+    state.counters["connections"] = static_cast<double>(peer.acceptedConnections());
+    state.SetItemsProcessed(state.iterations());
+}
+
 // Small requests through the client, one after another; completions arrive on the main run loop,
 // which this thread runs.
 void BM_ClientRoundTrips(benchmark::State& state) {
@@ -121,18 +139,7 @@ void BM_ClientRoundTrips(benchmark::State& state) {
         platform::RunLoop::main().runUntil([&] { return done; }, std::chrono::seconds(10));
         return ok;
     };
-    if (!roundTrip()) {  // opens the connection
-        state.SkipWithError("the first round trip failed");
-        return;
-    }
-    for (auto _ : state) {
-        if (!roundTrip()) {
-            state.SkipWithError("a round trip failed");
-            break;
-        }
-    }
-    state.counters["connections"] = static_cast<double>(peer->acceptedConnections());
-    state.SetItemsProcessed(state.iterations());
+    measureRoundTrips(state, *peer, roundTrip);
     peer->stop();
 }
 
@@ -172,18 +179,7 @@ void BM_LibcurlRoundTrips(benchmark::State& state) {
         return curl_easy_perform(easy) == CURLE_OK &&
                curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
     };
-    if (!roundTrip()) {  // opens the connection
-        state.SkipWithError("the first round trip failed");
-    } else {
-        for (auto _ : state) {
-            if (!roundTrip()) {
-                state.SkipWithError("a round trip failed");
-                break;
-            }
-        }
-    }
-    state.counters["connections"] = static_cast<double>(peer->acceptedConnections());
-    state.SetItemsProcessed(state.iterations());
+    measureRoundTrips(state, *peer, roundTrip);
     curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
     peer->stop();

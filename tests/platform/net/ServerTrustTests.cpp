@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <openssl/x509.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -222,6 +226,62 @@ TEST_F(ServerTrustTests, TheDelegateSeesTheChallengeOnItsQueueAndDecides) {
     }
     EXPECT_EQ(peer->requestCount(), 2u);
     EXPECT_EQ(accepting->challenges().size(), 1u);
+}
+
+// One session's handles are reused from request to request, whatever the last one was: a refused
+// connection, a plain request, a secure one, an untrusted server. Every new secure connection is
+// still decided before the request goes out, and a verified one is reused.
+TEST_F(ServerTrustTests, ReusedHandlesKeepEveryConnectionRule) {
+    // A port with nothing listening on it (yet).
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    const std::uint16_t port = ntohs(address.sin_port);
+
+    auto delegate = std::make_shared<RecordingDelegate>(RecordingDelegate::Answer::Default);
+    auto session = makeSession(authority, delegate);
+    const auto refused =
+        lumaro::testing::load(session, requestFor("http://127.0.0.1:" + std::to_string(port) + "/"));
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code, URLError::CannotConnectToHost);
+
+    // The retry, once a server listens there.
+    LoopbackService::Options options;
+    options.port = port;
+    auto plain = LoopbackService::start(options);
+    auto trusted = serve(certificates->server());
+    auto untrusted = serve(certificates->selfSigned());
+    struct Step {
+        const char* what;
+        std::string url;
+        std::optional<URLError::Code> error;
+    };
+    const std::vector<Step> steps = {
+        { "the retry", plain->baseURL() + "/", std::nullopt },
+        { "a secure request after a plain one", trusted->endpointURL(), std::nullopt },
+        { "an untrusted server", untrusted->endpointURL(), URLError::ServerCertificateUntrusted },
+        { "the trusted server again", trusted->endpointURL(), std::nullopt },
+        { "plain again", plain->baseURL() + "/", std::nullopt },
+    };
+    for (const auto& step : steps) {
+        auto request = requestFor(step.url);
+        request.setHTTPMethod("POST");
+        request.setHTTPBody(platform::Data { 'k', 'e', 'y' });
+        const auto outcome = lumaro::testing::load(session, request);
+        EXPECT_EQ(outcome.error ? std::optional(outcome.error->code) : std::nullopt, step.error) << step.what;
+    }
+    EXPECT_EQ(plain->requestCount(), 2u);
+    EXPECT_EQ(trusted->requestCount(), 2u);
+    EXPECT_EQ(untrusted->requestCount(), 0u);
+    // One connection to each server that answered; one challenge for each secure connection.
+    EXPECT_EQ(plain->acceptedConnections(), 1u);
+    EXPECT_EQ(trusted->acceptedConnections(), 1u);
+    EXPECT_EQ(delegate->challenges().size(), 2u);
 }
 
 TEST_F(ServerTrustTests, EvaluationFollowsThePolicy) {
