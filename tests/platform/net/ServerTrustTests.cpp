@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <openssl/x509.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -232,27 +228,17 @@ TEST_F(ServerTrustTests, TheDelegateSeesTheChallengeOnItsQueueAndDecides) {
 // connection, a plain request, a secure one, an untrusted server. Every new secure connection is
 // still decided before the request goes out, and a verified one is reused.
 TEST_F(ServerTrustTests, ReusedHandlesKeepEveryConnectionRule) {
-    // A port with nothing listening on it (yet).
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    const std::uint16_t port = ntohs(address.sin_port);
-
+    lumaro::testing::ClosedLoopbackPort closed;  // nothing listens there yet
     auto delegate = std::make_shared<RecordingDelegate>(RecordingDelegate::Answer::Default);
     auto session = makeSession(authority, delegate);
-    const auto refused =
-        lumaro::testing::load(session, requestFor("http://127.0.0.1:" + std::to_string(port) + "/"));
+    const auto refused = lumaro::testing::load(session, requestFor(closed.url("/")));
     ASSERT_TRUE(refused.error);
     EXPECT_EQ(refused.error->code, URLError::CannotConnectToHost);
 
     // The retry, once a server listens there.
+    closed.release();
     LoopbackService::Options options;
-    options.port = port;
+    options.port = closed.port();
     auto plain = LoopbackService::start(options);
     auto trusted = serve(certificates->server());
     auto untrusted = serve(certificates->selfSigned());
