@@ -26,7 +26,7 @@ using quorvel::QuorvelAPIServices;
 using quorvel::QuorvelForm;
 using quorvel::QuorvelNetworkManager;
 
-constexpr std::size_t kVideoBytes = 10u * 1024 * 1024;
+constexpr std::size_t kVideoBytes = std::size_t { 10 } * 1024 * 1024;
 
 // Bytes that look like a video: varied, and without the boundary.
 platform::Data makeVideo() {
@@ -130,12 +130,13 @@ void BM_ClientRoundTrips(benchmark::State& state) {
     auto roundTrip = [&] {
         bool ok = false;
         bool done = false;
-        client->request(
-            "", parts, quorvel::QuorvelParameterEncoding::multipartFormData,
-            [&](quorvel::QuorvelReplyResult result, std::optional<platform::Error> error, int status) {
-                ok = !error && status == 200 && std::holds_alternative<platform::Json::Value>(result);
-                done = true;
-            });
+        client->request("", parts, quorvel::QuorvelParameterEncoding::multipartFormData,
+                        [&](const quorvel::QuorvelReplyResult& result,
+                            const std::optional<platform::Error>& error, int status) {
+                            ok = !error && status == 200 &&
+                                 std::holds_alternative<platform::Json::Value>(result);
+                            done = true;
+                        });
         platform::RunLoop::main().runUntil([&] { return done; }, std::chrono::seconds(10));
         return ok;
     };
@@ -160,7 +161,9 @@ void BM_LibcurlRoundTrips(benchmark::State& state) {
     const platform::Data& body = *request->httpBody();
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request->allHTTPHeaderFields().fields()) {
-        headers = curl_slist_append(headers, (name + ": " + value).c_str());
+        std::string line = name;
+        line.append(": ").append(value);
+        headers = curl_slist_append(headers, line.c_str());
     }
     headers = curl_slist_append(headers, "Expect:");
     std::string reply;

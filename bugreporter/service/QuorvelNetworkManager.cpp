@@ -25,7 +25,7 @@ constexpr std::string_view kCharset = "utf-8";
 // Stands in the User-Agent when the device profile names no hardware model.
 constexpr std::string_view kUnknownHardwareModel = "unknown";
 // A large content goes into a multipart body in pieces this size, each searched while it is cached.
-constexpr std::size_t kMultipartPieceBytes = 256 * 1024;
+constexpr std::size_t kMultipartPieceBytes = std::size_t { 256 } * 1024;
 
 // Copies with the C library's copy (iterators over `char` would copy byte by byte).
 void append(platform::Data& out, std::string_view text) {

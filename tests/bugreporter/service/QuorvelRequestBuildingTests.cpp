@@ -155,7 +155,7 @@ TEST(QuorvelMultipartBodyTests, AFormKeepsTheFixedBoundaryUnlessAPartHoldsIt) {
     const std::string& B = fixedBoundary();
     // A content large enough to go into the body in several pieces, and the boundary put at its
     // start, across the edge of a piece, and at its end.
-    const std::size_t piece = 256 * 1024;  // the size of a piece
+    const std::size_t piece = std::size_t { 256 } * 1024;  // the size of a piece
     const std::size_t size = 3 * piece + 100;
     platform::Data large(size);
     for (std::size_t i = 0; i < size; ++i) {

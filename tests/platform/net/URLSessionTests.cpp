@@ -35,8 +35,9 @@ protected:
 
 TEST_F(URLSessionTests, RequestReachesThePeerExactlyAndTheReplyComesBackOnTheDelegateQueue) {
     platform::Data body;
+    using namespace std::string_literals;
     const std::string text =
-        "--B\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\n\xff\x00\x01 bytes\r\n--B--\r\n";
+        "--B\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\n\xff\x00\x01 bytes\r\n--B--\r\n"s;
     body.assign(text.begin(), text.end());
     body.insert(body.begin() + 10, 0);  // a NUL inside the body
 
