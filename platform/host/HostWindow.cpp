@@ -13,6 +13,7 @@
 #include "platform/host/HostEvents.h"
 #include "platform/media/ScreenRecorder.h"
 #include "platform/system/BroadcastSheet.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 
 namespace platform {
@@ -87,9 +88,11 @@ std::unique_ptr<HostWindow> HostWindow::open(const std::string& title, std::stri
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    // The host only places one picture in the window: the software renderer on the window's own
+    // surface does that without loading a GL driver (its memory and its start-up time).
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer == nullptr) {
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        renderer = SDL_CreateRenderer(window, -1, 0);
     }
     if (renderer == nullptr) {
         error = std::string("the window cannot be drawn (") + SDL_GetError() + ")";
@@ -130,6 +133,9 @@ void HostWindow::run(HostEvents& events) {
     loop.setWakeHook(wakeEventWait);
     auto& recorder = ScreenRecorder::shared();
     recorder.attachHostCompositor(&m_compositor);
+    // A snapshot of a screen that has not changed since it was shown is a copy of the shown picture.
+    Application::shared().setCurrentScreenPictureSource(
+        [this] { return m_compositor.currentScreenPicture(); });
     // The recording indicator is the window's, outside the device's screen.
     auto captured = NotificationCenter::defaultCenter().addObserverForName(
         Screen::capturedDidChangeNotification, &Screen::main(), [this](const Notification&) {
@@ -159,6 +165,7 @@ void HostWindow::run(HostEvents& events) {
     }
     NotificationCenter::defaultCenter().removeObserver(captured);
     recorder.attachHostCompositor(nullptr);
+    Application::shared().setCurrentScreenPictureSource(nullptr);
     loop.setWakeHook(nullptr);
 }
 
@@ -224,6 +231,8 @@ bool HostWindow::drawFrame(bool force) {
             }
             m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                           width, height);
+            // The screen is shown as it is: black where no window draws (its pixels are transparent).
+            SDL_SetTextureBlendMode(m_texture, SDL_BLENDMODE_NONE);
             m_textureWidth = width;
             m_textureHeight = height;
             whole = true;
@@ -258,6 +267,11 @@ bool HostWindow::drawFrame(bool force) {
         }
     }
     SDL_RenderPresent(m_renderer);
+    if (!m_shownFirstFrame) {
+        // Launch timing (bench/launch_bench) watches for this line.
+        m_shownFirstFrame = true;
+        log::line("Window: first frame shown.");
+    }
     m_lastFrame = now;
     m_needsPresent = false;
     return true;

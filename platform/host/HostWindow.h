@@ -71,6 +71,7 @@ private:
     bool m_showHelp { false };
     bool m_quitRequested { false };
     bool m_needsPresent { true };
+    bool m_shownFirstFrame { false };
     std::chrono::steady_clock::time_point m_lastFrame {};
 };
 

@@ -150,8 +150,7 @@ bool ScreenCompositor::compose() {
     cairo_rectangle(cr, m_changedPixels.x(), m_changedPixels.y(), m_changedPixels.width(),
                     m_changedPixels.height());
     cairo_clip(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_set_matrix(cr, &screenMatrix);
@@ -234,6 +233,21 @@ int ScreenCompositor::stride() const {
 
 std::shared_ptr<Image> ScreenCompositor::image() const {
     return m_surface != nullptr ? Image::fromSurface(m_surface, m_scale) : nullptr;
+}
+
+std::shared_ptr<Image> ScreenCompositor::currentScreenPicture() const {
+    if (m_surface == nullptr || !m_overlay.empty() || needsCompose()) {
+        return nullptr;
+    }
+    for (const auto& window : Application::shared().shownWindows()) {
+        const AffineTransform& m = entryFor(window)->placed;
+        const double x = (m.tx + window->bounds().x()) * m_scale;
+        const double y = (m.ty + window->bounds().y()) * m_scale;
+        if (m.a != 1 || m.b != 0 || m.c != 0 || m.d != 1 || x != std::round(x) || y != std::round(y)) {
+            return nullptr;
+        }
+    }
+    return image();
 }
 
 }  // namespace platform
