@@ -62,6 +62,8 @@ std::unique_ptr<HostWindow> HostWindow::open(const std::string& title, std::stri
         return nullptr;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The window's surface is the display's own framebuffer, not a GL texture (see the renderer below).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The application's own quit path handles Ctrl+C and termination signals.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Keep the screensaver rules of the desktop.
