@@ -233,6 +233,15 @@ std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, Float scale)
     return std::shared_ptr<Image>(new Image(copy, scale));
 }
 
+std::shared_ptr<Image> Image::sharingSurface(cairo_surface_t* surface, Float scale) {
+    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
+        return nullptr;
+    }
+    return std::shared_ptr<Image>(new Image(cairo_surface_reference(surface), scale));
+}
+
 std::shared_ptr<Image> Image::named(std::string_view name) {
     return named(name, Bundle::main()->resourcePath());
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "platform/foundation/RunLoop.h"
@@ -141,6 +142,22 @@ bool ScreenCompositor::compose() {
         m_changedPixels = { 0, 0, static_cast<Float>(width), static_cast<Float>(height) };
     }
 
+    if (cairo_surface_get_reference_count(m_surface) > 1) {
+        // A snapshot still holds the picture (currentScreenPicture): it keeps those pixels, and the
+        // picture goes on in a copy.
+        cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(copy);
+            return false;
+        }
+        cairo_surface_flush(m_surface);
+        std::memcpy(cairo_image_surface_get_data(copy), cairo_image_surface_get_data(m_surface),
+                    static_cast<std::size_t>(cairo_image_surface_get_stride(m_surface)) *
+                        static_cast<std::size_t>(height));
+        cairo_surface_mark_dirty(copy);
+        cairo_surface_destroy(m_surface);
+        m_surface = copy;
+    }
     GraphicsContext context(m_surface, scale);
     cairo_t* cr = context.cairoContext();
     cairo_matrix_t screenMatrix;
@@ -247,7 +264,8 @@ std::shared_ptr<Image> ScreenCompositor::currentScreenPicture() const {
             return nullptr;
         }
     }
-    return image();
+    // Shared, not copied: the next compose draws into a copy while the snapshot lives.
+    return Image::sharingSurface(m_surface, m_scale);
 }
 
 }  // namespace platform

@@ -46,9 +46,10 @@ public:
     int stride() const;
     // A copy of the picture (for tests).
     std::shared_ptr<Image> image() const;
-    // A copy of the picture when it is the current screen exactly as Application::snapshotScreen()
-    // draws it: nothing changed since the last compose, no overlay, and every window placed by whole
-    // pixels without scaling or turning (copied, not resampled). None otherwise.
+    // The picture when it is the current screen exactly as Application::snapshotScreen() draws it:
+    // nothing changed since the last compose, no overlay, and every window placed by whole pixels
+    // without scaling or turning (copied, not resampled). None otherwise. The image shares the
+    // picture's pixels; while it lives, the next compose draws into a copy.
     std::shared_ptr<Image> currentScreenPicture() const;
     std::uint64_t framesComposed() const { return m_frames; }
     // The part of the picture (pixels) that the last compose drew again: all of it, or, when only

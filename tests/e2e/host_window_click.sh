@@ -2,8 +2,8 @@
 # End-to-end test of the host window: starts the demo application (HostWindowDemo) on a virtual X
 # display, checks that no GL driver was loaded, clicks its button with a synthetic mouse event, grabs
 # the display and checks that the status bar below the button turned from red to green; then
-# interrupts the application and checks
-# that it quit through its life cycle. Exits 77 (skipped) when Xvfb, xdotool or xwd is missing.
+# interrupts the application and checks that it quit through its life cycle. Exits 77 (skipped)
+# when Xvfb, xdotool or xwd is missing.
 set -euo pipefail
 
 demo=${1:?usage: host_window_click.sh PATH-TO-HostWindowDemo}

@@ -145,8 +145,8 @@ std::size_t unlikePixels(const platform::Image& a, const platform::Image& b) {
 }  // namespace
 
 // While the host offers its picture, a snapshot of a screen that has not changed since it was composed
-// is a copy of that picture; in every case it has exactly the pixels of a full redraw (transparent
-// where no window draws).
+// is that picture; in every case it has exactly the pixels of a full redraw (transparent where no
+// window draws), and keeps them while the screen changes.
 TEST(ScreenCompositor, ASnapshotOfTheShownScreenEqualsAFullRedraw) {
     struct Case {
         const char* name;
@@ -188,6 +188,12 @@ TEST(ScreenCompositor, ASnapshotOfTheShownScreenEqualsAFullRedraw) {
         ASSERT_TRUE(snapshot && redrawn);
         EXPECT_EQ(unlikePixels(*snapshot, *redrawn), 0U);
         EXPECT_NEAR(snapshot->pixelColor(1, 1).alpha, c.windowFrame.x() > 0 ? 0.0 : 0.7, 0.01);
+        // The screen goes on changing; the snapshot keeps its pixels.
+        card->setBackgroundColor(Color::blueColor());
+        ASSERT_TRUE(compositor.compose());
+        EXPECT_EQ(unlikePixels(*snapshot, *redrawn), 0U);
+        const platform::Point inCard { c.windowFrame.x() + 50, c.windowFrame.y() + 50 };
+        EXPECT_PIXEL(*compositor.image(), inCard, Color::blueColor());
         window->setHidden(true);
     }
 }
