@@ -34,6 +34,10 @@ public:
     static std::shared_ptr<Image> fromFile(const std::filesystem::path& path);
     // Copies the pixels of a cairo image surface (any image format) into a new image.
     static std::shared_ptr<Image> fromSurface(cairo_surface_t* surface, Float scale);
+    // An image on the pixels of an ARGB32 image surface without copying them: it takes a reference.
+    // Whoever draws into that surface later must first see that it is shared (a reference count above
+    // one) and draw into a copy instead, so that the image never changes.
+    static std::shared_ptr<Image> sharingSurface(cairo_surface_t* surface, Float scale);
 
     // The image of `name` in the main bundle's resource folder, cached by name (see the overload).
     static std::shared_ptr<Image> named(std::string_view name);
