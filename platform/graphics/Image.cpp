@@ -234,6 +234,16 @@ std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, Float scale)
     return std::shared_ptr<Image>(new Image(copy, scale));
 }
 
+std::shared_ptr<Image> Image::adoptingSurface(cairo_surface_t* surface, Float scale) {
+    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return std::shared_ptr<Image>(new Image(surface, scale));
+}
+
 std::shared_ptr<Image> Image::named(std::string_view name) {
     return named(name, Bundle::main()->resourcePath());
 }

@@ -195,8 +195,10 @@ std::shared_ptr<Image> VideoDecoder::imageAt(double seconds, double* actualTime,
         av_frame_ref(kept.get(), frame);
         keptTime = time;
         haveKept = true;
-        if (time > seconds + 1e-6) {
-            break;  // the first frame comes after the time asked for: it is the one shown
+        // A frame that starts at the time asked for (or the first frame, when it starts after it) is
+        // the one shown: later frames start later, so there is no need to read on.
+        if (time >= seconds - 1e-6) {
+            break;
         }
     }
     if (!haveKept) {
@@ -238,9 +240,7 @@ std::shared_ptr<Image> VideoDecoder::imageFromFrame(const AVFrame& frame) {
     int strides[4] = { cairo_image_surface_get_stride(surface), 0, 0, 0 };
     sws_scale(s.scaler.get(), frame.data, frame.linesize, 0, height, planes, strides);
     cairo_surface_mark_dirty(surface);
-    auto image = Image::fromSurface(surface, 1);
-    cairo_surface_destroy(surface);
-    return image;
+    return Image::adoptingSurface(surface, 1);
 }
 
 }  // namespace platform
