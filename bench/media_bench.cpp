@@ -133,13 +133,13 @@ const std::filesystem::path& recording() {
 
 // The export with the medium preset; "realtime" is the video's length over the time it took.
 void BM_ExportMediumPreset(benchmark::State& state) {
+    auto url = platform::URL::fileURL(recording());
     lumaro::testing::TempDirectory out;
     int n = 0;
     double seconds = 0;
     for (auto _ : state) {
         auto session = platform::AssetExportSession::create(
-            platform::URLAsset::create(platform::URL::fileURL(recording())),
-            platform::AssetExportSession::presetMediumQuality);
+            platform::URLAsset::create(url), platform::AssetExportSession::presetMediumQuality);
         session->setOutputFileType(platform::typeIdentifier::mpeg4Movie);
         session->setOutputURL(platform::URL::fileURL(out / ("export" + std::to_string(n++) + ".mp4")));
         std::promise<void> finished;
