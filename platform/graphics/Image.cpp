@@ -233,13 +233,30 @@ std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, Float scale)
     return std::shared_ptr<Image>(new Image(copy, scale));
 }
 
+namespace {
+
+// True for a healthy cairo image surface in ARGB32, the only kind an image may hold without a copy.
+bool isArgb32ImageSurface(cairo_surface_t* surface) {
+    return surface && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+           cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
+           cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
+}
+
+}  // namespace
+
 std::shared_ptr<Image> Image::sharingSurface(cairo_surface_t* surface, Float scale) {
-    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
+    if (!isArgb32ImageSurface(surface)) {
         return nullptr;
     }
     return std::shared_ptr<Image>(new Image(cairo_surface_reference(surface), scale));
+}
+
+std::shared_ptr<Image> Image::adoptingSurface(cairo_surface_t* surface, Float scale) {
+    if (!isArgb32ImageSurface(surface)) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return std::shared_ptr<Image>(new Image(surface, scale));
 }
 
 std::shared_ptr<Image> Image::named(std::string_view name) {

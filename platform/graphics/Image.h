@@ -38,6 +38,9 @@ public:
     // Whoever draws into that surface later must first see that it is shared (a reference count above
     // one) and draw into a copy instead, so that the image never changes.
     static std::shared_ptr<Image> sharingSurface(cairo_surface_t* surface, Float scale);
+    // Takes over the caller's reference to an ARGB32 cairo image surface without copying its pixels
+    // (for pixels written straight into a new surface); the caller must not draw into it afterwards.
+    static std::shared_ptr<Image> adoptingSurface(cairo_surface_t* surface, Float scale);
 
     // The image of `name` in the main bundle's resource folder, cached by name (see the overload).
     static std::shared_ptr<Image> named(std::string_view name);
