@@ -4,12 +4,19 @@ function(lumaro_glob_sources out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# Test programs are compiled without optimisation, with line tables, in the optimised build: they need
+# no more, and they are half of what the build compiles. The libraries under test keep the build type's flags.
+function(lumaro_test_compile_options name)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0 -g1>)
+endfunction()
+
 # One GoogleTest executable per test folder; each test runs as its own process under CTest, so
 # process-wide objects (main run loop, user defaults) start fresh for every test.
 function(lumaro_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/TestMain.cpp)
   target_link_libraries(${name} PRIVATE lumaro_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
+  lumaro_test_compile_options(${name})
   # Exported symbols name the test functions in call stacks.
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${LUMARO_FRAMEWORKS_DIR}" ENABLE_EXPORTS ON)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
