@@ -122,9 +122,10 @@ public:
     void completeStart(const QuorvelApplicationRecord& record);
     void addLifecycleObservers();
     void showTutorialIfNeeded();
-    // The start's step that takes up a screen recording still running from the previous launch (its
-    // stop window and the details screen for its video). It arrives with screen recording; until
-    // then it does nothing, and the start still clears the recording flag after it.
+    // The start's step that takes up a screen recording that was started from the annotate screen and
+    // is still running (the recording flag is on and the screen is captured): 2.5 s later the stop
+    // window comes back with its actions, and the finished recording's video opens the details screen.
+    // The start clears the recording flag after it.
     void resumeRecordingFromPreviousLaunch();
 
     // Usage sessions and location.

@@ -2,6 +2,8 @@
 
 #include <variant>
 
+#include "bugreporter/QuorvelCustomExtenstion.h"
+#include "bugreporter/QuorvelReportTriggers.h"
 #include "bugreporter/QuorvelSDK.h"
 #include "bugreporter/screens/QuorvelTutorialViewController.h"
 #include "bugreporter/service/QuorvelAPIServices.h"
@@ -13,9 +15,11 @@
 #include "bugreporter/service/UserDefaultsCodable.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Timer.h"
 #include "platform/foundation/UncaughtException.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 
@@ -59,7 +63,22 @@ void QuorvelSDK::initiateWithKey(const std::string& key) {
     settleLanguage();
 }
 
-void QuorvelSDK::resumeRecordingFromPreviousLaunch() {}
+void QuorvelSDK::resumeRecordingFromPreviousLaunch() {
+    const bool recordingOn = m_storage->storage()->boolForKey(QuorvelStorageKeys::screenRecordingOn);
+    if (!recordingOn || !platform::Screen::main().isCaptured()) {
+        return;
+    }
+    // A recording started from the annotate screen outlived the previous launch: its video goes to the
+    // details screen (from any thread: the presenter moves to the main queue).
+    QuorvelCustomExtenstion::VideoCompletion present = [](const platform::URL& video) {
+        QuorvelReportTriggers::presentRecordedVideo(video);
+    };
+    const auto recording = QuorvelCustomExtenstion::sharedInstance();
+    recording->setStopRecordingCompletion(present);
+    platform::Timer::scheduledTimer(
+        QuorvelCustomExtenstion::fetchDelay, false,
+        [recording, present](platform::Timer&) { recording->restoreRecordingControls(present); });
+}
 
 void QuorvelSDK::settleLanguage() {
     auto& defaults = *m_storage->storage();

@@ -14,7 +14,10 @@
 #include "platform/graphics/Image.h"
 #include "platform/media/AssetImageGenerator.h"
 #include "platform/media/MediaError.h"
+#include "platform/media/TypeIdentifiers.h"
 #include "platform/media/URLAsset.h"
+#include "platform/media/VideoPlayer.h"
+#include "platform/system/PlayerViewController.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -38,7 +41,6 @@ using platform::Float;
 // The e-mail test: one match anywhere in the text is enough (the pattern is not anchored, and its
 // first character class runs from '+' to '_').
 constexpr const char* kEmailPattern = "[A-Z0-9a-z.+-_]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,3}";
-constexpr const char* kMovieType = "public.movie";
 
 std::string localized(std::string_view text) {
     return QuorvelLanguageServices::sharedInstance()->localizedString(text);
@@ -56,6 +58,13 @@ auto action(const std::shared_ptr<QuorvelFeedbackViewController>& self, Method m
             ((*strong).*method)();
         }
     };
+}
+
+// The entry of a picker's answer under `key` when it holds a T; none otherwise.
+template <typename T>
+const T* infoEntry(const platform::ImagePickerInfo& info, const char* key) {
+    auto found = info.find(key);
+    return found == info.end() ? nullptr : std::get_if<T>(&found->second);
 }
 
 }  // namespace
@@ -247,6 +256,10 @@ std::shared_ptr<platform::Image> QuorvelFeedbackViewController::videoThumbnail()
 }
 
 void QuorvelFeedbackViewController::loadVideoView() {
+    showVideoPreview();
+}
+
+void QuorvelFeedbackViewController::showVideoPreview() {
     screenShotImage.reset();
     bugImage->setImage(nullptr);
     playVideoButton->setHidden(false);
@@ -256,18 +269,46 @@ void QuorvelFeedbackViewController::loadVideoView() {
 void QuorvelFeedbackViewController::playVideoButtonAction() {
     if (!selectedVideoURL) {
         QuorvelUtils::sharedInstance()->printLog("Video URL not available");
+        return;
     }
+    auto player = platform::VideoPlayer::create(*selectedVideoURL);
+    auto screen = platform::PlayerViewController::create();
+    screen->setPlayer(player);
+    player->play();
+    present(screen, true);
 }
 
-void QuorvelFeedbackViewController::replaceVideoButtonAction() {}
+// ---- Replacing the image or the video
 
-void QuorvelFeedbackViewController::replaceImgaeButtonAction() {}
+void QuorvelFeedbackViewController::presentMediaPicker(std::string_view mediaType, bool allowsEditing) {
+    auto picker = platform::ImagePickerController::create();
+    picker->setModalPresentationStyle(platform::ModalPresentationStyle::currentContext);
+    picker->setSourceType(platform::ImagePickerSourceType::photoLibrary);
+    picker->setMediaTypes({ std::string(mediaType) });
+    picker->setVideoQuality(platform::ImagePickerQualityType::medium);
+    picker->setAllowsEditing(allowsEditing);
+    picker->setDelegate(std::static_pointer_cast<QuorvelFeedbackViewController>(sharedController()));
+    present(picker, true);
+}
 
-void QuorvelFeedbackViewController::didFinishPickingMedia(const PickedMedia& info) {
+void QuorvelFeedbackViewController::replaceVideoButtonAction() {
+    presentMediaPicker(platform::typeIdentifier::movie, true);
+}
+
+void QuorvelFeedbackViewController::replaceImgaeButtonAction() {
+    presentMediaPicker(platform::typeIdentifier::image, false);
+}
+
+void QuorvelFeedbackViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    platform::ImagePickerController&,
+    const platform::ImagePickerInfo& info) {
+    const auto* mediaType = infoEntry<std::string>(info, platform::imagePickerInfoKey::mediaType);
     dismiss(true);
-    if (info.mediaType != kMovieType) {
+    if (!mediaType || *mediaType != platform::typeIdentifier::movie) {
         selectedVideoURL.reset();
-        screenShotImage = info.originalImage;
+        const auto* image =
+            infoEntry<std::shared_ptr<platform::Image>>(info, platform::imagePickerInfoKey::originalImage);
+        screenShotImage = image ? *image : nullptr;
         bugImage->setImage(screenShotImage);
         playVideoButton->setHidden(true);
         auto annotate = QuorvelResultViewController::create();
@@ -277,11 +318,9 @@ void QuorvelFeedbackViewController::didFinishPickingMedia(const PickedMedia& inf
         }
         return;
     }
-    selectedVideoURL = info.mediaURL;
-    screenShotImage.reset();
-    bugImage->setImage(nullptr);
-    playVideoButton->setHidden(false);
-    bugImage->setImage(videoThumbnail());
+    const auto* url = infoEntry<platform::URL>(info, platform::imagePickerInfoKey::mediaURL);
+    selectedVideoURL = url ? std::optional(*url) : std::nullopt;
+    showVideoPreview();
 }
 
 // ---- Closing and editing

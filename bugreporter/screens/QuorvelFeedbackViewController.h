@@ -3,8 +3,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/net/URL.h"
+#include "platform/system/ImagePickerController.h"
 #include "platform/ui/TextFieldDelegate.h"
 #include "platform/ui/ViewController.h"
 
@@ -32,7 +34,9 @@ namespace quorvel {
 // own. Frames are computed once, when the view loads. Nothing is stored: a failed report is dropped
 // once the user confirms its alert. Main thread only; the service's callbacks hold the screen until
 // the reply has been handled.
-class QuorvelFeedbackViewController : public platform::ViewController, public platform::TextFieldDelegate {
+class QuorvelFeedbackViewController : public platform::ViewController,
+                                      public platform::TextFieldDelegate,
+                                      public platform::ImagePickerControllerDelegate {
 public:
     static constexpr const char* kVersionText = "Quorvel 1.0.31";
     static constexpr double kVideoDelay = 0.7;
@@ -65,7 +69,9 @@ public:
     // Validation, then sending.
     virtual void nextButtonAction();
     virtual void loadVideoView();
+    // Plays the video in the platform's player screen, presented over this one.
     virtual void playVideoButtonAction();
+    // The photo library's picker, for a movie (with its confirmation step) or for a picture.
     virtual void replaceVideoButtonAction();
     virtual void replaceImgaeButtonAction();
     virtual void dismissKeyBoard();
@@ -74,13 +80,11 @@ public:
     std::optional<std::string> validationMessage();
     // The report: gathers the form, shows the indicator, disables the bar's "Send" and calls addIssue.
     void sendReport();
-    // What the picker hands back: an image (pushes a new annotate screen with it) or a movie's file.
-    struct PickedMedia {
-        std::optional<std::string> mediaType;
-        std::shared_ptr<platform::Image> originalImage;
-        std::optional<platform::URL> mediaURL;
-    };
-    void didFinishPickingMedia(const PickedMedia& info);
+    // What the picker hands back: a picture (anything that is not a movie) becomes the preview and
+    // is pushed in a new annotate screen; a movie's file becomes the video and its frame the preview.
+    // A cancel keeps everything (the picker dismisses itself).
+    void imagePickerControllerDidFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
+                                                            const platform::ImagePickerInfo& info) override;
 
     void viewDidLoad() override;
     void touchesBegan(const platform::TouchSet& touches, const platform::Event& event) override;
@@ -90,6 +94,10 @@ protected:
     QuorvelFeedbackViewController() = default;
 
 private:
+    // The picker of the photo library over this screen, for one media type.
+    void presentMediaPicker(std::string_view mediaType, bool allowsEditing);
+    // The video's frame in the preview, the image gone, the play button shown.
+    void showVideoPreview();
     // Resigns the first responder when it lies in this screen's view, as ending editing does.
     void endEditing();
     void hideAlertWindow();

@@ -3,15 +3,25 @@
 #include <array>
 #include <cmath>
 
+#include "bugreporter/PhotoLibraryExtension.h"
+#include "bugreporter/QuorvelCustomExtenstion.h"
 #include "bugreporter/QuorvelSDK.h"
+#include "bugreporter/QuorvelStopVideoRecordingWindow.h"
 #include "bugreporter/screens/QuorvelFeedbackViewController.h"
 #include "bugreporter/screens/QuorvelResourceBundle.h"
 #include "bugreporter/screens/QuorvelThemedNavigation.h"
 #include "bugreporter/service/QuorvelLanguageServices.h"
+#include "bugreporter/service/QuorvelStorageKeys.h"
+#include "bugreporter/service/QuorvelStorageService.h"
 #include "bugreporter/service/QuorvelUtils.h"
+#include "bugreporter/service/UserDefaultsCodable.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Timer.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/media/TypeIdentifiers.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -82,7 +92,8 @@ QuorvelResultViewController::QuorvelResultViewController()
     : recordingVideoButton(platform::Button::create()),
       openGalleryButton(platform::Button::create()),
       mainImageView(platform::ImageView::create()),
-      tempDrawImage(platform::ImageView::create()) {
+      tempDrawImage(platform::ImageView::create()),
+      customExtension(QuorvelCustomExtenstion::sharedInstance()) {
     // The layout counts from the top of the screen, under the navigation bar.
     setExtendsUnderTranslucentBar(true);
 }
@@ -93,8 +104,7 @@ void QuorvelResultViewController::viewDidLoad() {
     platform::ViewController::viewDidLoad();
     layoutAnnotateScreen();
     tempDrawImage->setImage(screenshot);
-    // The idle title; the recording states come with screen recording.
-    recordingVideoButton->setTitle(localized("Record Screen?"));
+    prepareRecording();
 }
 
 void QuorvelResultViewController::viewWillAppear(bool animated) {
@@ -105,6 +115,101 @@ void QuorvelResultViewController::viewWillAppear(bool animated) {
 void QuorvelResultViewController::viewDidAppear(bool animated) {
     platform::ViewController::viewDidAppear(animated);
     view()->setNeedsLayout();
+}
+
+void QuorvelResultViewController::viewDidDisappear(bool animated) {
+    platform::ViewController::viewDidDisappear(animated);
+    customExtension->followCapture();
+    // The handler holds this screen on purpose: a dismissed screen keeps answering the pen.
+    auto self = sharedSelf();
+    customExtension->stopButtonWindow->onPencilClick = [self] {
+        self->customExtension->handlePencilClick([self](bool) { self->customExtension->followCapture(); });
+    };
+}
+
+std::shared_ptr<QuorvelResultViewController> QuorvelResultViewController::sharedSelf() {
+    return std::static_pointer_cast<QuorvelResultViewController>(sharedController());
+}
+
+// ---- Recording
+
+void QuorvelResultViewController::prepareRecording() {
+    const bool recordingOn =
+        QuorvelStorageService::sharedInstance()->storage()->boolForKey(QuorvelStorageKeys::screenRecordingOn);
+    const bool captured = platform::Screen::main().isCaptured();
+    recordingVideoButton->setTitle(localized(recordingOn && captured ? "Stop Recording?" : "Record Screen?"));
+
+    // Held weakly by the centre, and never removed.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        sharedSelf(), platform::Screen::capturedDidChangeNotification, nullptr,
+        [](QuorvelResultViewController& self, const platform::Notification&) { self.capturedChange(); });
+
+    // The handler holds this screen on purpose, until a newer annotate screen replaces it.
+    auto self = sharedSelf();
+    customExtension->stopButtonWindow->onStopClick = [self] {
+        self->customExtension->handleStopClick([self](bool) {
+            self->customExtension->stopButtonWindow->hide();
+            self->customExtension->setPencilCanvasVisible(false);
+            self->capturedChange();
+        });
+    };
+}
+
+void QuorvelResultViewController::capturedChange() {
+    const auto& utils = *QuorvelUtils::sharedInstance();
+    if (!platform::Screen::main().isCaptured()) {
+        utils.printLog("video is recording haas been ended");
+        recordingVideoButton->setTitle(localized("Record Screen?"));
+        customExtension->stopButtonWindow->hide();
+        customExtension->setPencilCanvasVisible(false);
+        fetchRecordingLater();
+        return;
+    }
+    utils.printLog("video is recording");
+    recordingVideoButton->setTitle(localized("Stop Recording"));
+    customExtension->showStopButtonWindow();
+    // The user goes on using the application under the stop window.
+    dismiss(true);
+}
+
+void QuorvelResultViewController::fetchRecordingLater() {
+    // The timer holds this screen until it fires, and the fetch's answer until it is handed over.
+    platform::Timer::scheduledTimer(
+        QuorvelCustomExtenstion::fetchDelay, false, [self = sharedSelf()](platform::Timer&) {
+            self->customExtension->fetchLastRecordedVideo([self](const platform::URL& video) {
+                // Off the main thread: the video and the forward action go to the main queue together.
+                platform::RunLoop::main().post([self, video] {
+                    self->chosenVideoURL = video;
+                    self->nextButtonAction();
+                });
+            });
+        });
+}
+
+void QuorvelResultViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    platform::ImagePickerController&,
+    const platform::ImagePickerInfo& info) {
+    std::optional<std::string> mediaType;
+    if (auto found = info.find(platform::imagePickerInfoKey::mediaType); found != info.end()) {
+        if (const auto* text = std::get_if<std::string>(&found->second)) {
+            mediaType = *text;
+        }
+    }
+    dismiss(true);
+    if (mediaType != platform::typeIdentifier::movie) {
+        return;
+    }
+    chosenVideoURL.reset();
+    if (auto found = info.find(platform::imagePickerInfoKey::mediaURL); found != info.end()) {
+        if (const auto* url = std::get_if<platform::URL>(&found->second)) {
+            chosenVideoURL = *url;
+        }
+    }
+    nextButtonAction();
+}
+
+void QuorvelResultViewController::imagePickerControllerDidCancel(platform::ImagePickerController& picker) {
+    picker.dismiss(true);
 }
 
 // ---- Layout
@@ -311,9 +416,49 @@ void QuorvelResultViewController::touchesEnded(const platform::TouchSet&, const 
 
 // ---- Actions
 
-void QuorvelResultViewController::recordVideoButtonAction() {}
+void QuorvelResultViewController::recordVideoButtonAction() {
+    using Status = platform::PhotoAuthorizationStatus;
+    const Status status = platform::PhotoLibrary::authorizationStatus();
+    if (status == Status::Denied) {
+        PhotoLibraryExtension::showAccessDeniedAlert(sharedSelf());
+        return;
+    }
+    if (status == Status::Authorized) {
+        auto& store = *QuorvelStorageService::sharedInstance()->storage();
+        // A start time that cannot be encoded is not stored; the flag and the sheet still follow.
+        (void)UserDefaultsCodable::setCodable(store, platform::Date::now(),
+                                              QuorvelStorageKeys::recordingTime);
+        store.setBool(QuorvelStorageKeys::screenRecordingOn, true);
+    } else {
+        // Asks when nothing is decided; the answer may come on another queue, so the alert is made
+        // from the main queue. Without waiting for it, the sheet opens below.
+        std::weak_ptr<QuorvelResultViewController> weak = sharedSelf();
+        PhotoLibraryExtension::execute(
+            [weak] {
+                platform::RunLoop::main().post([weak] {
+                    if (auto self = weak.lock()) {
+                        PhotoLibraryExtension::showAccessDeniedAlert(self);
+                    }
+                });
+            },
+            [] {});
+    }
+    customExtension->showBroadcastPicker();
+    if (!platform::Screen::main().isCaptured()) {
+        recordingVideoButton->setTitle(localized("Record Screen?"));
+    }
+}
 
-void QuorvelResultViewController::openGalleryButtonAction() {}
+void QuorvelResultViewController::openGalleryButtonAction() {
+    auto picker = platform::ImagePickerController::create();
+    picker->setModalPresentationStyle(platform::ModalPresentationStyle::currentContext);
+    picker->setSourceType(platform::ImagePickerSourceType::photoLibrary);
+    picker->setMediaTypes({ std::string(platform::typeIdentifier::movie) });
+    picker->setVideoQuality(platform::ImagePickerQualityType::medium);
+    picker->setAllowsEditing(true);
+    picker->setDelegate(sharedSelf());
+    present(picker, true);
+}
 
 void QuorvelResultViewController::pencilPressed(platform::Button& sender) {
     auto bar = view()->viewWithTag(colourBarTag);

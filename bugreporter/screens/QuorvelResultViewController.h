@@ -6,6 +6,7 @@
 
 #include "platform/graphics/Geometry.h"
 #include "platform/net/URL.h"
+#include "platform/system/ImagePickerController.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
@@ -18,6 +19,8 @@ class View;
 
 namespace quorvel {
 
+class QuorvelCustomExtenstion;
+
 // The annotate screen, first of the report flow: the snapshot, on which the user draws with a finger
 // in one of five colours (3 points wide, round caps, red until a colour is chosen), a reset button,
 // the record and gallery buttons, a close item and a forward item that opens the details screen with
@@ -27,8 +30,18 @@ namespace quorvel {
 // the key window's safe-area insets; the colour bar carries tag 10001, its colour buttons tags 500 to
 // 504. Strokes are drawn into bitmaps of the image view's size at one pixel per point: until the
 // first stroke ends the snapshot sits in tempDrawImage, and each ended stroke merges everything into
-// mainImageView. Main thread only.
-class QuorvelResultViewController : public platform::ViewController {
+// mainImageView.
+//
+// Instead of the image, the report can carry a video: one chosen from the photo library with the
+// gallery button, or a recording of the screen. The record button asks for photo access and opens the
+// broadcast sheet; when the capture starts the screen dismisses itself and the stop window floats over
+// the application (its pen draws over it); when any capture ends, the library's newest video is
+// fetched 2.5 s later and the details screen opens with it. The stop window's actions, which the
+// screen installs (stop at load, pen when it disappears), and a pending fetch keep a dismissed screen
+// alive until a newer annotate screen replaces them. Main thread only; the fetched video arrives off
+// it and is handed to the main queue.
+class QuorvelResultViewController : public platform::ViewController,
+                                    public platform::ImagePickerControllerDelegate {
 public:
     static constexpr int colourBarTag = 10001;
     static constexpr int firstColourButtonTag = 500;
@@ -58,23 +71,33 @@ public:
     std::shared_ptr<platform::Image> screenshot;
     std::shared_ptr<platform::ImageView> mainImageView;
     std::shared_ptr<platform::ImageView> tempDrawImage;
+    // The shared screen-recording object.
+    const std::shared_ptr<QuorvelCustomExtenstion> customExtension;
 
     virtual void layoutAnnotateScreen();
     virtual void configureNavigationBar();
-    // The record and gallery buttons' actions (video choice and screen recording, not built yet).
+    // The record button: photo access first, then the broadcast sheet.
     virtual void recordVideoButtonAction();
+    // The photo library's movies in the system picker; a chosen one goes forward at once.
     virtual void openGalleryButtonAction();
     virtual void pencilPressed(platform::Button& sender);
     virtual void reset();
+    // The screen's capture state changed (or the stop window's stop action ran).
+    virtual void capturedChange();
     virtual void backButtonAction();
     virtual void nextButtonAction();
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
     void touchesBegan(const platform::TouchSet& touches, const platform::Event& event) override;
     void touchesMoved(const platform::TouchSet& touches, const platform::Event& event) override;
     void touchesEnded(const platform::TouchSet& touches, const platform::Event& event) override;
+
+    void imagePickerControllerDidFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
+                                                            const platform::ImagePickerInfo& info) override;
+    void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
 
 protected:
     QuorvelResultViewController();
@@ -82,6 +105,11 @@ protected:
 private:
     std::shared_ptr<platform::Button> makeVideoButton(const platform::Rect& frame);
     void addColourBar(const std::shared_ptr<platform::Bundle>& bundle);
+    std::shared_ptr<QuorvelResultViewController> sharedSelf();
+    // The recording steps of loading: the record button's title, the capture observer, the stop action.
+    void prepareRecording();
+    // 2.5 s from now: the newest recording becomes the chosen video and goes forward.
+    void fetchRecordingLater();
 };
 
 }  // namespace quorvel

@@ -4,8 +4,10 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UncaughtException.h"
 #include "platform/graphics/Image.h"
+#include "platform/media/ScreenRecorder.h"
 #include "platform/net/URLSession.h"
 #include "platform/system/BroadcastSheet.h"
 #include "platform/ui/Application.h"
@@ -54,8 +56,12 @@ bool chainShows(const View& view) {
             return false;
         }
     }
+    // A window held inside a view shows with that view: what counts is the window at the top.
     auto window = view.window();
-    if (!window || window->superview()) {
+    while (window && window->superview()) {
+        window = window->superview()->window();
+    }
+    if (!window) {
         return false;
     }
     auto windows = Application::shared().windows();
@@ -384,7 +390,9 @@ bool AutomationDriver::settle(TimeInterval seconds) {
     int quiet = 0;
     return RunLoop::main().runUntil(
         [&quiet] {
-            quiet = URLSession::requestsInFlight() == 0 ? quiet + 1 : 0;
+            const bool busy = URLSession::requestsInFlight() > 0 || ScreenRecorder::shared().isSaving() ||
+                              !DispatchQueue::waitUntilGlobalQueueIsIdle(0);
+            quiet = busy ? 0 : quiet + 1;
             return quiet >= kQuietLooks;
         },
         std::chrono::milliseconds(static_cast<long long>(std::max(0.0, seconds) * 1000)));

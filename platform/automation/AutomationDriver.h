@@ -73,9 +73,11 @@ public:
     void wait(TimeInterval seconds);
     // Runs what is due now until nothing is left.
     void runUntilIdle();
-    // Lets real time pass, up to `seconds`, until no network request is in flight and nothing is due
-    // on the main run loop (delayed calls that fall due later on a virtual clock do not count); answers
-    // whether that happened. So a script on the virtual clock can wait for a real peer.
+    // Lets real time pass, up to `seconds`, until no network request is in flight, no background work
+    // is under way (the global queue's tasks, such as exports; the screen recorder saving a stopped
+    // recording) and nothing is due on the main run loop (delayed calls that fall due later on a
+    // virtual clock do not count); answers whether that happened. So a script on the virtual clock can
+    // wait for a real peer and for work that takes real time.
     bool settle(TimeInterval seconds);
     // Raises an uncaught exception with this name and reason on the main run loop, as a bug in the
     // application would: the process ends.

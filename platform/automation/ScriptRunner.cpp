@@ -103,10 +103,10 @@ std::optional<std::string> ScriptRunner::runStep(const ScriptStep& step) {
             m_driver.runUntilIdle();
             return std::nullopt;
         case Kind::settle:
-            // Up to the limit, not a promise: a peer that is still busy then is logged, not a failure.
+            // Up to the limit, not a promise: work that is still busy then is logged, not a failure.
             if (!m_driver.settle(step.seconds)) {
-                log::line("script: line " + std::to_string(step.line) + ": requests still in flight after " +
-                          step.source);
+                log::line("script: line " + std::to_string(step.line) +
+                          ": requests or background work still under way after " + step.source);
             }
             return std::nullopt;
         case Kind::raise:

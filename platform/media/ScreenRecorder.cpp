@@ -252,8 +252,9 @@ void ScreenRecorder::stop(StopCompletion completion) {
 
     std::filesystem::path dir = folder();
     Saver saver = m_saver ? m_saver : Saver(saveRecording);
+    m_savesUnderWay->fetch_add(1);
     m_queue->async([encoder = std::shared_ptr<VideoEncoder>(std::move(encoder)), state, dir, saver,
-                    completion = std::move(completion)] {
+                    completion = std::move(completion), saves = m_savesUnderWay] {
         std::optional<std::string> failure = encoder->finish();
         std::filesystem::path joined = dir / ("Recording-" + uuidString() + ".mp4");
         if (!failure) {
@@ -272,6 +273,7 @@ void ScreenRecorder::stop(StopCompletion completion) {
         if (failure) {
             log::linef("The screen recording was not saved: %s", failure->c_str());
         }
+        saves->fetch_sub(1);
         RunLoop::main().post([completion, failure] {
             if (completion) {
                 completion(failure);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -80,6 +81,8 @@ public:
     void suspendForExit();
     // Waits until the recorder's queue has done its work (finishing, joining, saving).
     void waitUntilIdle();
+    // Whether a stopped recording is still being finished and saved. Safe from any thread.
+    bool isSaving() const { return m_savesUnderWay->load() > 0; }
 
     // The host's compositor, which composes the screen in the window (none: the recorder composes).
     void attachHostCompositor(const ScreenCompositor* compositor);
@@ -129,6 +132,8 @@ private:
     Saver m_saver;
     bool m_halfSize { false };
     std::shared_ptr<DispatchQueue> m_queue;
+    // Stops whose video is not saved yet; shared with the saving tasks.
+    std::shared_ptr<std::atomic<int>> m_savesUnderWay { std::make_shared<std::atomic<int>>(0) };
 
     std::unique_ptr<VideoEncoder> m_encoder;
     State m_state;

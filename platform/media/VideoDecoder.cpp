@@ -2,7 +2,10 @@
 
 #include <cairo.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <system_error>
+#include <vector>
 
 #include "platform/graphics/Image.h"
 #include "platform/media/LibavSupport.h"
@@ -227,17 +230,21 @@ std::shared_ptr<Image> VideoDecoder::imageFromFrame(const AVFrame& frame) {
     if (!s.scaler) {
         return nullptr;
     }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
+    // Cairo's ARGB32 is blue first on little-endian machines: libav's BGRA, opaque. The scaler's vector
+    // code converts whole blocks of pixels and may write past the last pixel of the last row when the
+    // width is not a multiple of its block, so it writes into a buffer with a spare row (an exact-size
+    // surface would have its heap neighbour overwritten), which the image then copies.
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (stride <= 0) {
         return nullptr;
     }
-    cairo_surface_flush(surface);
-    // Cairo's ARGB32 is blue first on little-endian machines: libav's BGRA, opaque.
-    std::uint8_t* planes[4] = { cairo_image_surface_get_data(surface), nullptr, nullptr, nullptr };
-    int strides[4] = { cairo_image_surface_get_stride(surface), 0, 0, 0 };
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) *
+                                     (static_cast<std::size_t>(height) + 1));
+    std::uint8_t* planes[4] = { pixels.data(), nullptr, nullptr, nullptr };
+    int strides[4] = { stride, 0, 0, 0 };
     sws_scale(s.scaler.get(), frame.data, frame.linesize, 0, height, planes, strides);
-    cairo_surface_mark_dirty(surface);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, width, height, stride);
     auto image = Image::fromSurface(surface, 1);
     cairo_surface_destroy(surface);
     return image;

@@ -2,6 +2,7 @@
 
 #include "platform/media/ScreenRecorder.h"
 #include "platform/system/BroadcastSheet.h"
+#include "platform/system/SystemSheetCard.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -28,26 +29,11 @@ BroadcastSheetViewController::BroadcastSheetViewController(std::string preferred
 
 void BroadcastSheetViewController::loadView() {
     Rect bounds = Screen::main().bounds();
-    // The dimmed screen takes every touch: the sheet is modal.
-    auto root = View::create(bounds);
-    root->setBackgroundColor(Color::white(0, 0.4));
-    root->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
-
     const Float width = bounds.width() - 2 * kMargin;
     const Float bottom = Screen::main().safeAreaInsets().bottom;
-    auto card =
-        View::create({ kMargin, bounds.height() - bottom - kMargin - kCardHeight, width, kCardHeight });
-    card->setBackgroundColor(Color::white(0.97));
-    card->layer()->setCornerRadius(14);
-    card->setClipsToBounds(true);
-    card->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleTopMargin);
-    root->addSubview(card);
-
-    auto title = Label::create({ 16, 18, width - 32, 24 });
-    title->setText(BroadcastSheet::kRecorderName);
-    title->setFont(Font::boldSystemFont(17));
-    title->setTextAlignment(TextAlignment::center);
-    card->addSubview(title);
+    auto [root, card] = SystemSheetCard::make(
+        { kMargin, bounds.height() - bottom - kMargin - kCardHeight, width, kCardHeight },
+        AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleTopMargin, BroadcastSheet::kRecorderName);
 
     auto extension = Label::create({ 16, 44, width - 32, 20 });
     extension->setText(m_preferredExtension);

@@ -1,9 +1,9 @@
 #include "platform/system/ReviewPromptViewController.h"
 
 #include "platform/system/StoreReviewController.h"
+#include "platform/system/SystemSheetCard.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Layer.h"
 #include "platform/ui/Screen.h"
 
 namespace platform {
@@ -26,25 +26,11 @@ ReviewPromptViewController::ReviewPromptViewController(const std::string& applic
 
 void ReviewPromptViewController::loadView() {
     Rect bounds = Screen::main().bounds();
-    // The dimmed screen takes every touch: the sheet is modal.
-    auto root = View::create(bounds);
-    root->setBackgroundColor(Color::white(0, 0.4));
-    root->setAutoresizingMask(AutoresizingMask::flexibleWidth | AutoresizingMask::flexibleHeight);
-
-    auto card = View::create(
-        { (bounds.width() - kCardWidth) / 2, (bounds.height() - kCardHeight) / 2, kCardWidth, kCardHeight });
-    card->setBackgroundColor(Color::white(0.97));
-    card->layer()->setCornerRadius(14);
-    card->setClipsToBounds(true);
-    card->setAutoresizingMask(AutoresizingMask::flexibleLeftMargin | AutoresizingMask::flexibleRightMargin |
-                              AutoresizingMask::flexibleTopMargin | AutoresizingMask::flexibleBottomMargin);
-    root->addSubview(card);
-
-    auto title = Label::create({ 16, 18, kCardWidth - 32, 24 });
-    title->setText(m_title);
-    title->setFont(Font::boldSystemFont(17));
-    title->setTextAlignment(TextAlignment::center);
-    card->addSubview(title);
+    auto [root, card] = SystemSheetCard::make(
+        { (bounds.width() - kCardWidth) / 2, (bounds.height() - kCardHeight) / 2, kCardWidth, kCardHeight },
+        AutoresizingMask::flexibleLeftMargin | AutoresizingMask::flexibleRightMargin |
+            AutoresizingMask::flexibleTopMargin | AutoresizingMask::flexibleBottomMargin,
+        m_title);
 
     auto message = Label::create({ 16, 44, kCardWidth - 32, 36 });
     message->setText("Tap a star to rate it.");

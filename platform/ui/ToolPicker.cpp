@@ -159,11 +159,12 @@ void ToolPicker::buildPalette() {
     if (m_palette) {
         return;
     }
+    // At the top of the screen, below the status bar: the bottom corners stay free for the floating
+    // controls that applications keep there while the user draws (a recording's stop button).
     Rect screen = Screen::main().bounds();
-    Float bottom = Screen::main().safeAreaInsets().bottom;
+    Float top = Screen::main().safeAreaInsets().top;
     m_palette =
-        Window::create({ (screen.width() - kPaletteWidth) / 2, screen.height() - bottom - kPaletteHeight - 8,
-                         kPaletteWidth, kPaletteHeight });
+        Window::create({ (screen.width() - kPaletteWidth) / 2, top + 8, kPaletteWidth, kPaletteHeight });
     m_palette->setWindowLevel(kPaletteWindowLevel);
     m_palette->setBackgroundColor(Color::white(0.96));
     m_palette->layer()->setCornerRadius(16);

@@ -13,8 +13,8 @@ class Button;
 class Responder;
 class Window;
 
-// The tool picker that a window shares among its canvases: a floating palette of colours and widths,
-// in a window of its own above the application's windows.
+// The tool picker that a window shares among its canvases: a floating palette of colours and widths at
+// the top of the screen, in a window of its own above the application's windows.
 //
 // The palette shows while a responder that it was made visible for is the first responder, and goes
 // when that responder resigns or it is made invisible for it. Choosing a colour or a width changes the

@@ -4,47 +4,35 @@
 #include <memory>
 
 #include "platform/foundation/Log.h"
-#include "platform/host/ApplicationMain.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
+#include "tests/e2e/DemoApplication.h"
 
 namespace {
 
 using namespace platform;
 
-class DemoController : public ViewController {
-public:
-    static std::shared_ptr<DemoController> create() {
-        return std::shared_ptr<DemoController>(new DemoController);
-    }
+class DemoController : public demo::DemoScreen<DemoController> {
+    friend class demo::DemoScreen<DemoController>;
 
-    void viewDidLoad() override {
-        ViewController::viewDidLoad();
-        auto root = view();
-        root->setBackgroundColor(Color::whiteColor());
-        Float width = Screen::main().bounds().width();
-
+protected:
+    void build(View& root, Float width) override {
         auto button = Button::create(ButtonType::custom, { (width - 240) / 2, 300, 240, 100 });
         button->setTitle("Tap me");
         button->setBackgroundColor(Color::blueColor());
-        root->addSubview(button);
+        root.addSubview(button);
 
         m_status = Label::create({ 0, 480, width, 120 });
         m_status->setText("Waiting");
         m_status->setTextAlignment(TextAlignment::center);
         m_status->setBackgroundColor(Color::redColor());
-        root->addSubview(m_status);
+        root.addSubview(m_status);
 
         button->addTarget(sharedController(), ControlEvent::touchUpInside,
                           [](ViewController& self, Control&) {
-                              auto& demo = static_cast<DemoController&>(self);
-                              demo.m_status->setBackgroundColor(Color::greenColor());
-                              demo.m_status->setText("Tapped");
+                              auto& screen = static_cast<DemoController&>(self);
+                              screen.m_status->setBackgroundColor(Color::greenColor());
+                              screen.m_status->setText("Tapped");
                               log::out("demo: tapped\n");
                           });
     }
@@ -54,26 +42,20 @@ private:
     std::shared_ptr<Label> m_status;
 };
 
-class DemoDelegate : public ApplicationDelegate {
+// The life-cycle calls are printed, so that the test sees the application quit through them.
+class DemoDelegate : public demo::DemoDelegate<DemoController> {
 public:
-    bool didFinishLaunching(Application&) override {
-        m_window = Window::create();
-        m_window->setRootViewController(DemoController::create());
-        m_window->makeKeyAndVisible();
-        log::out("demo: launched\n");
-        return true;
-    }
     void applicationDidBecomeActive(Application&) override { log::out("demo: didBecomeActive\n"); }
     void applicationWillResignActive(Application&) override { log::out("demo: willResignActive\n"); }
     void applicationDidEnterBackground(Application&) override { log::out("demo: didEnterBackground\n"); }
     void applicationWillTerminate(Application&) override { log::out("demo: willTerminate\n"); }
 
-private:
-    std::shared_ptr<Window> m_window;
+protected:
+    void launched() override { log::out("demo: launched\n"); }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return platform::applicationMain(argc, argv, [] { return std::make_shared<DemoDelegate>(); });
+    return demo::runDemo<DemoDelegate>(argc, argv);
 }

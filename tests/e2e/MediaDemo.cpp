@@ -11,7 +11,6 @@
 #include "platform/foundation/AppContainer.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/ProcessInfo.h"
-#include "platform/host/ApplicationMain.h"
 #include "platform/media/AssetExportSession.h"
 #include "platform/media/AssetImageGenerator.h"
 #include "platform/media/TypeIdentifiers.h"
@@ -19,50 +18,19 @@
 #include "platform/media/VideoPlayer.h"
 #include "platform/system/ImagePickerController.h"
 #include "platform/system/PlayerViewController.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
+#include "tests/e2e/DemoApplication.h"
 
 namespace {
 
 using namespace platform;
 
-class DemoController : public ViewController, public ImagePickerControllerDelegate {
+class DemoController : public demo::DemoScreen<DemoController>, public ImagePickerControllerDelegate {
+    friend class demo::DemoScreen<DemoController>;
+
 public:
-    static std::shared_ptr<DemoController> create() {
-        return std::shared_ptr<DemoController>(new DemoController);
-    }
-
-    void viewDidLoad() override {
-        ViewController::viewDidLoad();
-        auto root = view();
-        root->setBackgroundColor(Color::whiteColor());
-        Float width = Screen::main().bounds().width();
-        Float y = 80;
-        for (const char* title : { "Pick Video", "Play", "Export" }) {
-            auto button = Button::create(ButtonType::system, { 20, y, width - 40, 44 });
-            button->setTitle(title);
-            std::string name = title;
-            button->addTarget(
-                sharedController(), ControlEvent::touchUpInside,
-                [name](ViewController& c, Control&) { static_cast<DemoController&>(c).act(name); });
-            root->addSubview(button);
-            y += 50;
-        }
-        m_status = Label::create({ 20, y, width - 40, 60 });
-        m_status->setText("No video");
-        m_status->setNumberOfLines(0);
-        root->addSubview(m_status);
-        m_frame = ImageView::create(Rect { 20, y + 70, width - 40, 300 });
-        m_frame->setContentMode(ContentMode::scaleAspectFit);
-        root->addSubview(m_frame);
-    }
-
     void imagePickerControllerDidFinishPickingMediaWithInfo(ImagePickerController& picker,
                                                             const ImagePickerInfo& info) override {
         picker.dismiss(true);
@@ -75,6 +43,28 @@ public:
         m_frame->setImage(AssetImageGenerator::create(URLAsset::create(*m_video))
                               ->copyImageAtTime(MediaTime::make(1, 1), nullptr, &error));
         m_status->setText(m_frame->image() ? "Video chosen" : "No frame: " + error.message);
+    }
+
+protected:
+    void build(View& root, Float width) override {
+        Float y = 80;
+        for (const char* title : { "Pick Video", "Play", "Export" }) {
+            auto button = Button::create(ButtonType::system, { 20, y, width - 40, 44 });
+            button->setTitle(title);
+            std::string name = title;
+            button->addTarget(
+                sharedController(), ControlEvent::touchUpInside,
+                [name](ViewController& c, Control&) { static_cast<DemoController&>(c).act(name); });
+            root.addSubview(button);
+            y += 50;
+        }
+        m_status = Label::create({ 20, y, width - 40, 60 });
+        m_status->setText("No video");
+        m_status->setNumberOfLines(0);
+        root.addSubview(m_status);
+        m_frame = ImageView::create(Rect { 20, y + 70, width - 40, 300 });
+        m_frame->setContentMode(ContentMode::scaleAspectFit);
+        root.addSubview(m_frame);
     }
 
 private:
@@ -118,21 +108,8 @@ private:
     std::optional<URL> m_video;
 };
 
-class DemoDelegate : public ApplicationDelegate {
-public:
-    bool didFinishLaunching(Application&) override {
-        m_window = Window::create(Screen::main().bounds());
-        m_window->setRootViewController(DemoController::create());
-        m_window->makeKeyAndVisible();
-        return true;
-    }
-
-private:
-    std::shared_ptr<Window> m_window;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    return applicationMain(argc, argv, [] { return std::make_shared<DemoDelegate>(); });
+    return demo::runDemo<demo::DemoDelegate<DemoController>>(argc, argv);
 }

@@ -3,7 +3,6 @@
 #include <fstream>
 
 #include "bugreporter/screens/QuorvelFeedbackViewController.h"
-#include "bugreporter/screens/QuorvelThemedNavigation.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
@@ -15,7 +14,6 @@
 
 using lumaro::testing::LoopbackReply;
 using platform::Color;
-using quorvel::QuorvelFeedbackViewController;
 
 namespace {
 
@@ -44,11 +42,7 @@ TEST_F(QuorvelFeedbackSendingTest, BothOutcomesShowTheirAlertAndCloseTheScreen) 
         if (c.reply) {
             peer->enqueueReply(*c.reply);
         }
-        auto details = QuorvelFeedbackViewController::create();
-        details->screenShotImage = filledImage({ 30, 20 }, Color::redColor());
-        details->isRecordedView = true;
-        quorvel::QuorvelThemedNavigation::presentOnRoot(quorvel::QuorvelThemedNavigation::make(details));
-        settle();
+        auto details = presentDetails(filledImage({ 30, 20 }, Color::redColor()));
         details->descriptionTextView->setText("  Cards stick\n");
         details->nextButtonAction();
         EXPECT_TRUE(details->activityIndicatorView->isAnimating()) << c.what;
@@ -84,11 +78,7 @@ TEST_F(QuorvelFeedbackSendingTest, AVideoReportSendsTheFilesBytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 
     showRoot();
-    auto details = QuorvelFeedbackViewController::create();
-    details->selectedVideoURL = platform::URL::fileURL(file);
-    details->isRecordedView = true;
-    quorvel::QuorvelThemedNavigation::presentOnRoot(quorvel::QuorvelThemedNavigation::make(details));
-    settle();
+    auto details = presentDetails(nullptr, platform::URL::fileURL(file), 1);
     details->descriptionTextView->setText("Freezes");
     details->bugImage->setImage(filledImage({ 10, 10 }, Color::blackColor()));  // the video's frame
     details->nextButtonAction();
