@@ -1,12 +1,15 @@
 // The framework's HTTP client: building the request of a report with a 10 MB video (the video is
-// copied once, into the body; the boundary search skips through it), and round trips per second to
-// the loopback reporting service through the client, over one reused connection.
+// copied once, into the body, and searched for the boundary as it is copied), and round trips per
+// second to the loopback reporting service through the client, over one reused connection, beside
+// the same request sent by a bare libcurl handle that keeps its connection.
 //
 // Each 10 MB buffer is a fresh allocation; with glibc's defaults, buffers this large are mapped anew
 // and their pages faulted in on first write, which can cost more than the copy itself. To see the
 // client's own work, run with
 //   GLIBC_TUNABLES=glibc.malloc.mmap_threshold=67108864:glibc.malloc.trim_threshold=1073741824
 #include <benchmark/benchmark.h>
+
+#include <curl/curl.h>
 
 #include <chrono>
 
@@ -23,7 +26,7 @@ using quorvel::QuorvelAPIServices;
 using quorvel::QuorvelForm;
 using quorvel::QuorvelNetworkManager;
 
-constexpr std::size_t kVideoBytes = 10u * 1024 * 1024;
+constexpr std::size_t kVideoBytes = std::size_t { 10 } * 1024 * 1024;
 
 // Bytes that look like a video: varied, and without the boundary.
 platform::Data makeVideo() {
@@ -73,9 +76,8 @@ void BM_ReportRequestWith10MBVideo(benchmark::State& state) {
 void BM_MultipartBody10MB(benchmark::State& state) {
     const auto parts = QuorvelAPIServices::issueFormDataParts(reportForm(makeVideo()));
     for (auto _ : state) {
-        const auto boundary = quorvel::QuorvelMultipartBoundary::choose(parts);
-        auto body = QuorvelNetworkManager::multipartBody(boundary, &parts);
-        benchmark::DoNotOptimize(body.data());
+        auto form = QuorvelNetworkManager::multipartForm(&parts);
+        benchmark::DoNotOptimize(form.body.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kVideoBytes));
 }
@@ -90,30 +92,20 @@ void BM_Copy10MB(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kVideoBytes));
 }
 
-// Small requests through the client, one after another; completions arrive on the main run loop,
-// which this thread runs.
-void BM_ClientRoundTrips(benchmark::State& state) {
-    platform::RunLoop::main().bindToCurrentThread();
-    auto peer = lumaro::testing::LoopbackService::start({});
-    quorvel::QuorvelSDK::setEndPoint(peer->endpointURL(), "loopback-api-key", {});
-    auto client = QuorvelNetworkManager::create();
-    const quorvel::QuorvelPartList parts {
+// The parts of the small request of both round-trip benchmarks.
+const quorvel::QuorvelPartList& smallRequestParts() {
+    static const quorvel::QuorvelPartList parts {
         { "method", "text/plain", std::nullopt, std::string("matchKeys") },
         { "appkey", "text/plain", std::nullopt, std::string("key") },
     };
-    auto roundTrip = [&] {
-        bool ok = false;
-        bool done = false;
-        client->request(
-            "", parts, quorvel::QuorvelParameterEncoding::multipartFormData,
-            [&](quorvel::QuorvelReplyResult result, std::optional<platform::Error> error, int status) {
-                ok = !error && status == 200 && std::holds_alternative<platform::Json::Value>(result);
-                done = true;
-            });
-        platform::RunLoop::main().runUntil([&] { return done; }, std::chrono::seconds(10));
-        return ok;
-    };
-    if (!roundTrip()) {  // opens the connection
+    return parts;
+}
+
+// Runs `roundTrip` once to open the connection, then once per iteration; reports the connections
+// the peer accepted (the goal is one).
+template <typename RoundTrip>
+void measureRoundTrips(benchmark::State& state, lumaro::testing::LoopbackService& peer, RoundTrip roundTrip) {
+    if (!roundTrip()) {
         state.SkipWithError("the first round trip failed");
         return;
     }
@@ -123,8 +115,76 @@ void BM_ClientRoundTrips(benchmark::State& state) {
             break;
         }
     }
-    state.counters["connections"] = static_cast<double>(peer->acceptedConnections());
+    state.counters["connections"] = static_cast<double>(peer.acceptedConnections());
     state.SetItemsProcessed(state.iterations());
+}
+
+// Small requests through the client, one after another; completions arrive on the main run loop,
+// which this thread runs.
+void BM_ClientRoundTrips(benchmark::State& state) {
+    platform::RunLoop::main().bindToCurrentThread();
+    auto peer = lumaro::testing::LoopbackService::start({});
+    quorvel::QuorvelSDK::setEndPoint(peer->endpointURL(), "loopback-api-key", {});
+    auto client = QuorvelNetworkManager::create();
+    const quorvel::QuorvelPartList& parts = smallRequestParts();
+    auto roundTrip = [&] {
+        bool ok = false;
+        bool done = false;
+        client->request("", parts, quorvel::QuorvelParameterEncoding::multipartFormData,
+                        [&](const quorvel::QuorvelReplyResult& result,
+                            const std::optional<platform::Error>& error, int status) {
+                            ok = !error && status == 200 &&
+                                 std::holds_alternative<platform::Json::Value>(result);
+                            done = true;
+                        });
+        platform::RunLoop::main().runUntil([&] { return done; }, std::chrono::seconds(10));
+        return ok;
+    };
+    measureRoundTrips(state, *peer, roundTrip);
+    peer->stop();
+}
+
+std::size_t keepReply(char* bytes, std::size_t size, std::size_t count, void* reply) {
+    static_cast<std::string*>(reply)->append(bytes, size * count);
+    return size * count;
+}
+
+// The baseline of BM_ClientRoundTrips: the same request (URL, header fields, body, accepted
+// encodings), sent by one libcurl handle, blocking, that keeps its connection between requests.
+void BM_LibcurlRoundTrips(benchmark::State& state) {
+    auto peer = lumaro::testing::LoopbackService::start({});
+    quorvel::QuorvelSDK::setEndPoint(peer->endpointURL(), "loopback-api-key", {});
+    auto client = QuorvelNetworkManager::create();
+    const auto request = client->makeURLRequest(
+        quorvel::QuorvelRequestType::post, quorvel::QuorvelParameterEncoding::multipartFormData, "",
+        smallRequestParts(), quorvel::QuorvelSDK::configurationSnapshot());
+    const platform::Data& body = *request->httpBody();
+    curl_slist* headers = nullptr;
+    for (const auto& [name, value] : request->allHTTPHeaderFields().fields()) {
+        std::string line = name;
+        line.append(": ").append(value);
+        headers = curl_slist_append(headers, line.c_str());
+    }
+    headers = curl_slist_append(headers, "Expect:");
+    std::string reply;
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_URL, request->url().absoluteString().c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &keepReply);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
+    const auto roundTrip = [&] {
+        reply.clear();
+        long status = 0;
+        return curl_easy_perform(easy) == CURLE_OK &&
+               curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+    };
+    measureRoundTrips(state, *peer, roundTrip);
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
     peer->stop();
 }
 
@@ -132,6 +192,7 @@ BENCHMARK(BM_ReportRequestWith10MBVideo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MultipartBody10MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Copy10MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClientRoundTrips)->UseRealTime();
+BENCHMARK(BM_LibcurlRoundTrips)->UseRealTime();
 
 }  // namespace
 

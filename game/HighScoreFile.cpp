@@ -106,26 +106,34 @@ std::optional<std::vector<HighScoreEntry>> HighScoreFile::read() {
     if (!read.ok() || !read.value().isDictionary()) {
         return std::nullopt;
     }
-    std::vector<HighScoreEntry> entries;
+    // Each key's number is read once, before the sort compares them.
+    struct Numbered {
+        std::optional<long long> number;
+        HighScoreEntry entry;
+    };
+    std::vector<Numbered> numbered;
     for (const auto& [key, value] : *read.value().dictionary()) {
         const auto* list = value.array();
         if (!list || list->size() != 2 || !(*list)[0].string() || !(*list)[1].string()) {
             platform::log::line("HighScores.plist: skipping " + key + ", which is not a list of two strings");
             continue;
         }
-        entries.push_back({ key, *(*list)[0].string(), *(*list)[1].string() });
+        numbered.push_back({ scoreNumber(key), { key, *(*list)[0].string(), *(*list)[1].string() } });
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const HighScoreEntry& a, const HighScoreEntry& b) {
-        auto na = scoreNumber(a.key);
-        auto nb = scoreNumber(b.key);
-        if (na && nb) {
-            return *na < *nb;
+    std::stable_sort(numbered.begin(), numbered.end(), [](const Numbered& a, const Numbered& b) {
+        if (a.number && b.number) {
+            return *a.number < *b.number;
         }
-        if (na || nb) {
-            return na.has_value();
+        if (a.number || b.number) {
+            return a.number.has_value();
         }
-        return a.key < b.key;
+        return a.entry.key < b.entry.key;
     });
+    std::vector<HighScoreEntry> entries;
+    entries.reserve(numbered.size());
+    for (auto& item : numbered) {
+        entries.push_back(std::move(item.entry));
+    }
     return entries;
 }
 

@@ -22,6 +22,8 @@ public:
     static std::string choose(const QuorvelPartList& parts);
     // Whether `boundary` occurs in a member of `parts`.
     static bool occursIn(const QuorvelPartList& parts, std::string_view boundary);
+    // Whether `needle` occurs in `haystack`; reads a large haystack at nearly the speed of a copy.
+    static bool contains(std::string_view haystack, std::string_view needle);
     // "Quorvel_" and 20 letters or digits from the kernel's random source.
     static std::string random();
 

@@ -24,9 +24,13 @@ constexpr std::string_view kCRLF = "\r\n";
 constexpr std::string_view kCharset = "utf-8";
 // Stands in the User-Agent when the device profile names no hardware model.
 constexpr std::string_view kUnknownHardwareModel = "unknown";
+// A large content goes into a multipart body in pieces this size, each searched while it is cached.
+constexpr std::size_t kMultipartPieceBytes = std::size_t { 256 } * 1024;
 
+// Copies with the C library's copy (iterators over `char` would copy byte by byte).
 void append(platform::Data& out, std::string_view text) {
-    out.insert(out.end(), text.begin(), text.end());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    out.insert(out.end(), bytes, bytes + text.size());
 }
 
 platform::Data bytesOf(std::string_view text) {
@@ -187,7 +191,7 @@ const std::array<std::uint8_t, 24> QuorvelNetworkManager::rsa2048Asn1Header = {
 
 QuorvelNetworkManager::QuorvelNetworkManager()
     : m_headerkey(QuorvelSDK::defaultConfiguration().headerKey),
-      m_operationQueue(platform::OperationQueue::create("Quorvel network queue")) {}
+      m_operationQueue(platform::OperationQueue::main()) {}
 
 std::shared_ptr<QuorvelNetworkManager> QuorvelNetworkManager::create() {
     // The constructor is protected: a local type that derives may call it.
@@ -258,7 +262,6 @@ std::shared_ptr<platform::URLSession> QuorvelNetworkManager::urlSession() {
         m_sessionConfigurator.timeoutIntervalForRequest = m_timeoutInterval;
         m_sessionConfigurator.timeoutIntervalForResource = m_timeoutInterval;
         m_sessionConfigurator.httpMaximumConnectionsPerHost = kMaximumConnectionsPerHost;
-        m_operationQueue->setMaxConcurrentOperationCount(kMaximumConcurrentOperations);
         m_urlSessionLocal = platform::URLSession::create(
             m_sessionConfigurator, std::make_shared<SessionDelegate>(weak_from_this()), m_operationQueue);
     }
@@ -336,12 +339,10 @@ std::optional<platform::URLRequest> QuorvelNetworkManager::makeURLRequest(
         case QuorvelParameterEncoding::none:
             break;
         case QuorvelParameterEncoding::multipartFormData: {
-            const auto* parts = std::get_if<QuorvelPartList>(&parameters);
-            const std::string boundary = parts ? QuorvelMultipartBoundary::choose(*parts)
-                                               : std::string(QuorvelMultipartBoundary::kFixed);
-            request.setValue("multipart/form-data; charset=" + charset + "; boundary=" + boundary,
+            auto form = multipartForm(std::get_if<QuorvelPartList>(&parameters));
+            request.setValue("multipart/form-data; charset=" + charset + "; boundary=" + form.boundary,
                              "Content-Type");
-            request.setHTTPBody(multipartBody(boundary, parts));
+            request.setHTTPBody(std::move(form.body));
             break;
         }
         case QuorvelParameterEncoding::formURLEncoded: {
@@ -409,8 +410,28 @@ std::string QuorvelNetworkManager::userAgent() {
 }
 
 platform::Data QuorvelNetworkManager::multipartBody(std::string_view boundary, const QuorvelPartList* parts) {
+    return writeMultipartBody(boundary, parts, false).value_or(platform::Data {});
+}
+
+QuorvelNetworkManager::MultipartForm QuorvelNetworkManager::multipartForm(const QuorvelPartList* parts) {
+    const std::string_view fixed = QuorvelMultipartBoundary::kFixed;
+    if (auto body = writeMultipartBody(fixed, parts, true)) {
+        return { std::string(fixed), std::move(body).value() };
+    }
+    // A part holds the fixed boundary: a fresh one that none holds (rare; the contents are read again).
+    std::string boundary = QuorvelMultipartBoundary::choose(*parts);
+    platform::Data body = multipartBody(boundary, parts);
+    return { std::move(boundary), std::move(body) };
+}
+
+std::optional<platform::Data> QuorvelNetworkManager::writeMultipartBody(std::string_view boundary,
+                                                                        const QuorvelPartList* parts,
+                                                                        bool stopWhereAPartHoldsIt) {
     static const QuorvelPartList kNoParts;
     const QuorvelPartList& list = parts ? *parts : kNoParts;
+    const auto holdsBoundary = [&](std::string_view text) {
+        return stopWhereAPartHoldsIt && QuorvelMultipartBoundary::contains(text, boundary);
+    };
 
     // Each section's head, and its content as a view (JSON dictionaries are written out first).
     struct Section {
@@ -424,13 +445,16 @@ platform::Data QuorvelNetworkManager::multipartBody(std::string_view boundary, c
         const QuorvelPartRecord& part = list[i];
         Section& section = sections[i];
         const std::string name = part.name.value_or("");
+        const std::string type = part.contentType.value_or("");
+        if (holdsBoundary(name) || holdsBoundary(type) || holdsBoundary(part.filename.value_or(""))) {
+            return std::nullopt;
+        }
         if (part.filename) {
             section.head += "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" +
                             *part.filename + "\"" + std::string(kCRLF);
         }
         section.head += "Content-Disposition: form-data; name=\"" + name + "\"" + std::string(kCRLF);
-        section.head +=
-            "Content-Type: " + part.contentType.value_or("") + std::string(kCRLF) + std::string(kCRLF);
+        section.head += "Content-Type: " + type + std::string(kCRLF) + std::string(kCRLF);
         if (const auto* text = std::get_if<std::string>(&part.data)) {
             section.content = *text;
         } else if (const auto* bytes = std::get_if<platform::Data>(&part.data)) {
@@ -439,9 +463,10 @@ platform::Data QuorvelNetworkManager::multipartBody(std::string_view boundary, c
                    json && json->is_object()) {
             if (auto written = platform::Json::writePretty(*json)) {
                 section.rendered = std::move(written).value();
+                section.content = section.rendered;
             }
         }
-        size += section.head.size() + section.content.size() + section.rendered.size();
+        size += section.head.size() + section.content.size();
         if (i > 0) {
             size += 2 + 2 + boundary.size() + 2;
         }
@@ -460,7 +485,20 @@ platform::Data QuorvelNetworkManager::multipartBody(std::string_view boundary, c
             append(body, kCRLF);
         }
         append(body, sections[i].head);
-        append(body, sections[i].rendered.empty() ? sections[i].content : sections[i].rendered);
+        // The content goes in a piece at a time, and each piece is searched for the boundary while it
+        // is still in the cache: one pass over a large content, not a search and then a copy.
+        const std::string_view content = sections[i].content;
+        const std::size_t contentStart = body.size();
+        for (std::size_t offset = 0; offset < content.size(); offset += kMultipartPieceBytes) {
+            const std::size_t length = std::min(kMultipartPieceBytes, content.size() - offset);
+            append(body, content.substr(offset, length));
+            // Every place the boundary could end in this piece, including those that begin in the last.
+            const std::size_t from = offset >= boundary.size() - 1 ? offset - (boundary.size() - 1) : 0;
+            const auto* written = reinterpret_cast<const char*>(body.data()) + contentStart;
+            if (holdsBoundary(std::string_view(written + from, offset + length - from))) {
+                return std::nullopt;
+            }
+        }
     }
     append(body, kCRLF);
     append(body, "--");

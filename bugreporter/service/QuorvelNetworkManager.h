@@ -36,10 +36,11 @@ namespace quorvel {
 // values are read once per request, into one snapshot, so a setter running on another thread never
 // changes a request half-way.
 //
-// Replies: the data task's completion runs on the client's operation queue (at most 15 at once),
-// where the reply is reduced to a result, an error and the status code (handleTaskCompletion), which
-// are then handed to the caller's completion on the main queue, exactly once per request, whatever
-// happened (transport failure, refused server, bad reply).
+// Replies: the session's thread hands the data task's completion straight to the main thread (the
+// client's operation queue is the main operation queue), where the reply is reduced to a result, an
+// error and the status code (handleTaskCompletion), which are then handed to the caller's completion
+// on the main queue, exactly once per request, whatever happened (transport failure, refused server,
+// bad reply). Server-trust challenges are answered there too.
 //
 // Server trust (didReceiveChallenge): the chain must pass the connection's own evaluation first.
 // Then:
@@ -78,7 +79,6 @@ public:
     // The request time-out and the session's time-outs, in seconds.
     static constexpr platform::TimeInterval kTimeoutInterval = 60;
     static constexpr int kMaximumConnectionsPerHost = 5;
-    static constexpr int kMaximumConcurrentOperations = 15;
 
     // The shared client, made on first use and kept for the life of the process.
     static std::shared_ptr<QuorvelNetworkManager> sharedInstance();
@@ -143,12 +143,21 @@ public:
     // line, "Content-Type: " type CRLF CRLF and the content.
     static platform::Data multipartBody(std::string_view boundary, const QuorvelPartList* parts);
 
+    // The multipart body of `parts` and its boundary: the fixed boundary unless a member (name,
+    // content type, file name, content) of a part holds it, then a fresh one that none holds. The
+    // contents are searched for the fixed boundary as they are copied into the body, in one pass.
+    struct MultipartForm {
+        std::string boundary;
+        platform::Data body;
+    };
+    static MultipartForm multipartForm(const QuorvelPartList* parts);
+
     // "key=value" pairs joined by "&" (a dictionary value gives "key[inner]=value" pairs, an array
     // "key[]=value" pairs); keys and values percent-encoded outside the unreserved characters.
     static std::string queryString(const platform::Json::Value& dictionary);
 
-    // The reply handling on the operation queue: reduces the task's outcome to result, error and
-    // status, then hands them over with deliverOnMain.
+    // The reply handling on the operation queue (the main thread): reduces the task's outcome to result,
+    // error and status, then hands them over with deliverOnMain.
     static void handleTaskCompletion(const std::weak_ptr<QuorvelNetworkManager>& client,
                                      std::optional<platform::Data> data,
                                      const std::shared_ptr<platform::HTTPURLResponse>& response,
@@ -192,6 +201,12 @@ private:
     class SessionDelegate;
 
     platform::TimeInterval timeoutInterval() const;
+
+    // The multipart body with `boundary`; with `stopWhereAPartHoldsIt`, nothing as soon as a member
+    // of a part is found to hold the boundary.
+    static std::optional<platform::Data> writeMultipartBody(std::string_view boundary,
+                                                            const QuorvelPartList* parts,
+                                                            bool stopWhereAPartHoldsIt);
 
     const std::string m_headerkey;
     const QuorvelAPI m_quorvelURL { QuorvelAPI::v1 };

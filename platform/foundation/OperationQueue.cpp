@@ -16,10 +16,18 @@ thread_local OperationQueue* t_currentOperationQueue = nullptr;
 
 }  // namespace
 
-OperationQueue::OperationQueue(Private, std::string name) : m_name(std::move(name)) {}
+OperationQueue::OperationQueue(Private, std::string name, bool onMainRunLoop)
+    : m_name(std::move(name)), m_onMainRunLoop(onMainRunLoop) {}
 
 std::shared_ptr<OperationQueue> OperationQueue::create(std::string name) {
     return std::make_shared<OperationQueue>(Private {}, std::move(name));
+}
+
+std::shared_ptr<OperationQueue> OperationQueue::main() {
+    // Never destroyed: other threads may hand it work while the process exits.
+    static auto* queue = new std::shared_ptr<OperationQueue>(  // NOLINT(cppcoreguidelines-owning-memory)
+        std::make_shared<OperationQueue>(Private {}, "main-operation-queue", true));
+    return *queue;
 }
 
 std::shared_ptr<OperationQueue> OperationQueue::current() {
@@ -39,6 +47,9 @@ int OperationQueue::maxConcurrentOperationCount() const {
 }
 
 std::size_t OperationQueue::widthLocked() const {
+    if (m_onMainRunLoop) {
+        return 1;
+    }
     if (m_maxConcurrentOperationCount >= 0) {
         return static_cast<std::size_t>(m_maxConcurrentOperationCount);
     }
@@ -63,7 +74,8 @@ void OperationQueue::startOperationsLocked() {
         m_waiting.pop_front();
         ++m_running;
         // Strong on purpose: a running operation keeps its queue alive.
-        DispatchQueue::global()->async([self = shared_from_this(), operation = std::move(operation)] {
+        const auto target = m_onMainRunLoop ? DispatchQueue::main() : DispatchQueue::global();
+        target->async([self = shared_from_this(), operation = std::move(operation)] {
             OperationQueue* previous = t_currentOperationQueue;
             t_currentOperationQueue = self.get();
             guardCallback(operation);

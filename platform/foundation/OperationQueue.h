@@ -12,7 +12,8 @@ namespace platform {
 // A queue of operations that run on the global queue's threads, at most
 // maxConcurrentOperationCount() at a time, started in the order they were added (a width of 1 makes
 // the queue serial). Operations that are running keep the queue alive. An exception that escapes an
-// operation is an uncaught exception of the thread that ran it.
+// operation is an uncaught exception of the thread that ran it. The main operation queue (main())
+// runs its operations one at a time on the main run loop instead.
 class OperationQueue : public std::enable_shared_from_this<OperationQueue> {
 public:
     using Operation = std::function<void()>;
@@ -20,6 +21,9 @@ public:
     static constexpr int kDefaultMaxConcurrentOperationCount = -1;
 
     static std::shared_ptr<OperationQueue> create(std::string name = {});
+    // The queue whose operations run on the main run loop, serially (its width stays 1); work handed
+    // to it from another thread reaches the main thread in one step.
+    static std::shared_ptr<OperationQueue> main();
     // The queue whose operation the calling thread is running, or null.
     static std::shared_ptr<OperationQueue> current();
 
@@ -42,7 +46,7 @@ public:
         explicit Private() = default;
         friend class OperationQueue;
     };
-    OperationQueue(Private, std::string name);
+    OperationQueue(Private, std::string name, bool onMainRunLoop = false);
     OperationQueue(const OperationQueue&) = delete;
     OperationQueue& operator=(const OperationQueue&) = delete;
 
@@ -53,6 +57,7 @@ private:
     void operationFinished();
 
     std::string m_name;
+    const bool m_onMainRunLoop;
     mutable std::mutex m_mutex;
     std::condition_variable m_allFinished;
     std::deque<Operation> m_waiting;

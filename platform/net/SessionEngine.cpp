@@ -381,6 +381,9 @@ std::shared_ptr<SessionEngine> SessionEngine::create(Settings settings) {
 
 SessionEngine::~SessionEngine() {
     m_transfers.clear();
+    for (void* easy : m_idleHandles) {
+        curl_easy_cleanup(static_cast<CURL*>(easy));
+    }
     curl_multi_cleanup(static_cast<CURLM*>(m_multi));
 }
 
@@ -535,7 +538,7 @@ void SessionEngine::begin(const std::shared_ptr<URLSessionDataTask>& task) {
     transfer->secure = secure;
     transfer->task = task;
     transfer->engine = weak_from_this();
-    transfer->easy = curl_easy_init();
+    transfer->easy = static_cast<CURL*>(takeHandle());
     CURL* easy = transfer->easy;
     if (easy == nullptr) {
         task->complete(std::nullopt, nullptr, URLError::make(URLError::Unknown, failingURL));
@@ -709,6 +712,7 @@ void SessionEngine::finish(void* handle, int curlResult) {
         auto url = effective != nullptr ? URL::parse(effective) : std::nullopt;
         auto response = HTTPURLResponse::create(url.value_or(requestURL), static_cast<int>(status),
                                                 std::move(transfer->responseHeaders));
+        recycleHandle(*transfer);
         transfer->task->complete(std::move(transfer->body), std::move(response), std::nullopt);
         return;
     }
@@ -731,10 +735,33 @@ void SessionEngine::finish(void* handle, int curlResult) {
         case Transfer::Challenge::Accepted:
             break;
     }
+    recycleHandle(*transfer);
     transfer->task->complete(std::nullopt, nullptr,
                              URLError::make(code, requestURL.absoluteString(),
                                             transfer->challengeHost.empty() ? requestURL.host().value_or("")
                                                                             : transfer->challengeHost));
+}
+
+void* SessionEngine::takeHandle() {
+    if (m_idleHandles.empty()) {
+        return curl_easy_init();
+    }
+    void* easy = m_idleHandles.back();
+    m_idleHandles.pop_back();
+    return easy;
+}
+
+void SessionEngine::recycleHandle(Transfer& transfer) {
+    // A few handles are enough: one per connection a host may have at once.
+    const auto kept = static_cast<std::size_t>(std::max(1, m_settings.maxConnectionsPerHost));
+    if (transfer.easy == nullptr || m_idleHandles.size() >= kept) {
+        return;  // the transfer cleans its handle up
+    }
+    // Every option back to libcurl's default (the connections stay with the multi handle, which
+    // checks each again before reuse); the next transfer sets all of its own.
+    curl_easy_reset(transfer.easy);
+    m_idleHandles.push_back(transfer.easy);
+    transfer.easy = nullptr;
 }
 
 bool SessionEngine::followRedirect(const std::shared_ptr<Transfer>& transfer, long status) {

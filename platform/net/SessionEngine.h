@@ -19,8 +19,8 @@ class URLSessionDataTask;
 
 // The transfer machinery of one URL session: a libcurl multi handle driven by a thread of its own
 // (started with the first task), which runs every transfer of the session, keeps idle connections
-// for reuse, and limits the connections per host. The session's own header explains what callers
-// see; this class is the session's inside.
+// and the easy handles of ended transfers for reuse, and limits the connections per host. The session's own
+// header explains what callers see; this class is the session's inside.
 class SessionEngine : public std::enable_shared_from_this<SessionEngine> {
 public:
     struct Settings {
@@ -65,6 +65,10 @@ private:
     void expireIdleTransfers();
     int pollTimeoutMilliseconds() const;
     void finish(void* easy, int curlResult);
+    // An easy handle for a new transfer: one a finished transfer gave back, else a new one.
+    void* takeHandle();
+    // Takes back the handle of a transfer that has ended, its options reset, for a later transfer.
+    void recycleHandle(Transfer& transfer);
     // Goes on with a redirect that the reply of a finished transfer asks for, within the request's
     // origin, or ends the task when the redirect leaves it. Answers false when the reply is no
     // redirect to follow.
@@ -89,6 +93,7 @@ private:
 
     // The engine's thread only.
     std::map<void*, std::shared_ptr<Transfer>> m_transfers;
+    std::vector<void*> m_idleHandles;  // CURL*, reset, of transfers that have ended
 };
 
 }  // namespace platform

@@ -100,6 +100,25 @@ TEST_F(HighScores, TheReaderSkipsMalformedValuesAndOrdersByKeyNumber) {
     EXPECT_EQ(keys, (std::vector<std::string> { "Score0", "Score2", "Score10" }));
 }
 
+TEST_F(HighScores, TheReaderPutsOtherKeysAfterTheNumberedOnesByName) {
+    platform::PlistDictionary dictionary;
+    for (const char* key :
+         { "Score10", "Zed", "Score2", "Score", "Score-1", "Score1", "Score01", "Apple", "Score007x" }) {
+        dictionary[key] = entry(key, "1");
+    }
+    writeFile(dictionary);
+    auto entries = HighScoreFile::read();
+    ASSERT_TRUE(entries);
+    std::vector<std::string> keys;
+    for (const auto& e : *entries) {
+        keys.push_back(e.key);
+        EXPECT_EQ(e.date, e.key);
+    }
+    // Two keys of one number keep the file's order.
+    EXPECT_EQ(keys, (std::vector<std::string> { "Score01", "Score1", "Score2", "Score10", "Apple", "Score",
+                                                "Score-1", "Score007x", "Zed" }));
+}
+
 TEST_F(HighScores, TheDateUsesTheCalendarYearAndThe24HourClock) {
     // Monday 2029-12-31 23:05:00 UTC falls in the first week of 2030 and in the evening: a week-based
     // year or a 12-hour clock would show here.

@@ -2,11 +2,6 @@
 // every outcome a completion can see, and the completion's thread and count.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "bugreporter/service/QuorvelMultipartBoundary.h"
 #include "bugreporter/service/QuorvelStorageKeys.h"
 #include "platform/foundation/Bundle.h"
@@ -14,6 +9,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/net/URLError.h"
 #include "tests/bugreporter/service/QuorvelNetworkTestSupport.h"
+#include "tests/platform/net/NetTestSupport.h"
 #include "tests/support/TempDirectory.h"
 #include "tools/loopback_service/LoopbackMultipartParser.h"
 
@@ -324,18 +320,12 @@ TEST_F(QuorvelNetworkManagerTests, TransportFailuresReachTheCompletionOnceWithSt
     EXPECT_EQ(outcome.status, 0);
     EXPECT_TRUE(outcome.hasNoResult());
 
-    // Nobody listens on the port: a socket bound but not listening keeps it taken meanwhile.
-    const int closedPort = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(closedPort, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(closedPort, reinterpret_cast<sockaddr*>(&address), &length);
-    quorvel::QuorvelSDK::setEndPoint("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x",
-                                     "k", {});
-    outcome = send({ textPart("method", "event") }, "refused");
-    ::close(closedPort);
+    // Nobody listens on the port.
+    {
+        lumaro::testing::ClosedLoopbackPort closed;
+        quorvel::QuorvelSDK::setEndPoint(closed.url("/x"), "k", {});
+        outcome = send({ textPart("method", "event") }, "refused");
+    }
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->code, platform::URLError::CannotConnectToHost);
     EXPECT_EQ(outcome.status, 0);

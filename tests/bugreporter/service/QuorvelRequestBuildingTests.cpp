@@ -127,6 +127,77 @@ TEST(QuorvelMultipartBodyTests, TheBoundaryOccursInNoPart) {
     EXPECT_EQ(parsed.parts[0].content, injection);
 }
 
+TEST(QuorvelMultipartBodyTests, TheSearchFindsTheBoundaryWhereverItLies) {
+    const std::string& B = fixedBoundary();
+    // A near miss: the first and the last character match, one in the middle does not.
+    std::string nearMiss = B;
+    nearMiss[14] = '#';
+    const std::size_t size = 1000;
+    for (const std::size_t at :
+         { std::size_t { 0 }, std::size_t { 1 }, std::size_t { 36 }, std::size_t { 63 }, std::size_t { 64 },
+           std::size_t { 500 }, size - B.size() - 1, size - B.size() }) {
+        std::string haystack(size, 'Q');
+        EXPECT_FALSE(QuorvelMultipartBoundary::contains(haystack, B)) << at;
+        haystack.replace(at, B.size(), nearMiss);
+        EXPECT_FALSE(QuorvelMultipartBoundary::contains(haystack, B)) << at;
+        haystack.replace(at, B.size(), B);
+        EXPECT_TRUE(QuorvelMultipartBoundary::contains(haystack, B)) << at;
+        // Cut one character short of the whole boundary.
+        EXPECT_FALSE(
+            QuorvelMultipartBoundary::contains(std::string_view(haystack).substr(0, at + B.size() - 1), B))
+            << at;
+    }
+    EXPECT_FALSE(QuorvelMultipartBoundary::contains(B.substr(1), B));
+    EXPECT_TRUE(QuorvelMultipartBoundary::contains(B, B));
+}
+
+TEST(QuorvelMultipartBodyTests, AFormKeepsTheFixedBoundaryUnlessAPartHoldsIt) {
+    const std::string& B = fixedBoundary();
+    // A content large enough to go into the body in several pieces, and the boundary put at its
+    // start, across the edge of a piece, and at its end.
+    const std::size_t piece = std::size_t { 256 } * 1024;  // the size of a piece
+    const std::size_t size = 3 * piece + 100;
+    platform::Data large(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        large[i] = static_cast<std::uint8_t>((i * 7919u) >> 3u);
+    }
+    const auto withBoundaryAt = [&](std::size_t at) {
+        platform::Data bytes = large;
+        std::copy(B.begin(), B.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        return QuorvelPartRecord { "image", "video/mp4", "v.mp4", bytes };
+    };
+    struct Case {
+        std::string what;
+        QuorvelPartList parts;
+        bool keepsFixed;
+    };
+    std::vector<Case> cases = {
+        { "no parts", {}, true },
+        { "a large content without it",
+          { textPart("method", "addIssue"), { "image", "video/mp4", "v.mp4", large } },
+          true },
+        { "in a later text",
+          { { "image", "video/mp4", "v.mp4", large }, textPart("description", "x" + B) },
+          false },
+        { "in a name", { textPart(B, "x") }, false },
+        { "in a content type", { { "image", "a/" + B, std::nullopt, std::string("x") } }, false },
+        { "in a file name", { { "image", "image/jpeg", B + ".jpg", platform::Data {} } }, false },
+        { "in a dictionary", { { "meta", "x", std::nullopt, platform::Json::Value { { "k", B } } } }, false },
+    };
+    for (const std::size_t at :
+         std::vector<std::size_t> { 0, piece - 27, piece - 1, piece, 2 * piece - 13, size - B.size() }) {
+        cases.push_back({ "in a large content at " + std::to_string(at), { withBoundaryAt(at) }, false });
+    }
+    for (const auto& c : cases) {
+        const auto form = QuorvelNetworkManager::multipartForm(&c.parts);
+        EXPECT_EQ(form.boundary == B, c.keepsFixed) << c.what;
+        EXPECT_FALSE(QuorvelMultipartBoundary::occursIn(c.parts, form.boundary)) << c.what;
+        // The same bytes as the body written with the boundary chosen beforehand.
+        EXPECT_TRUE(form.body == QuorvelNetworkManager::multipartBody(form.boundary, &c.parts)) << c.what;
+    }
+    EXPECT_EQ(QuorvelNetworkManager::multipartForm(nullptr).boundary, B);
+}
+
 class QuorvelRequestBuildingTests : public quorvel_test::QuorvelTestFixture {
 protected:
     void SetUp() override {

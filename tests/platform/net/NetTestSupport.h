@@ -1,6 +1,10 @@
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -77,5 +81,40 @@ inline platform::URLRequest requestFor(const std::string& url) {
 inline bool waitFor(const std::function<bool()>& condition) {
     return platform::RunLoop::main().runUntil(condition, std::chrono::seconds(10));
 }
+
+// A loopback port that nobody listens on: a socket bound to it but not listening keeps it taken
+// until release() (or the end of the object).
+class ClosedLoopbackPort {
+public:
+    ClosedLoopbackPort() : m_socket(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        const bool bound = ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                           ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+        EXPECT_TRUE(bound);
+        m_port = ntohs(address.sin_port);
+    }
+    ~ClosedLoopbackPort() { release(); }
+    ClosedLoopbackPort(const ClosedLoopbackPort&) = delete;
+    ClosedLoopbackPort& operator=(const ClosedLoopbackPort&) = delete;
+
+    std::uint16_t port() const { return m_port; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+    // Frees the port (for a server to listen on).
+    void release() {
+        if (m_socket >= 0) {
+            ::close(m_socket);
+            m_socket = -1;
+        }
+    }
+
+private:
+    int m_socket;
+    std::uint16_t m_port { 0 };
+};
 
 }  // namespace lumaro::testing

@@ -224,6 +224,52 @@ TEST_F(ServerTrustTests, TheDelegateSeesTheChallengeOnItsQueueAndDecides) {
     EXPECT_EQ(accepting->challenges().size(), 1u);
 }
 
+// One session's handles are reused from request to request, whatever the last one was: a refused
+// connection, a plain request, a secure one, an untrusted server. Every new secure connection is
+// still decided before the request goes out, and a verified one is reused.
+TEST_F(ServerTrustTests, ReusedHandlesKeepEveryConnectionRule) {
+    lumaro::testing::ClosedLoopbackPort closed;  // nothing listens there yet
+    auto delegate = std::make_shared<RecordingDelegate>(RecordingDelegate::Answer::Default);
+    auto session = makeSession(authority, delegate);
+    const auto refused = lumaro::testing::load(session, requestFor(closed.url("/")));
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code, URLError::CannotConnectToHost);
+
+    // The retry, once a server listens there.
+    closed.release();
+    LoopbackService::Options options;
+    options.port = closed.port();
+    auto plain = LoopbackService::start(options);
+    auto trusted = serve(certificates->server());
+    auto untrusted = serve(certificates->selfSigned());
+    struct Step {
+        const char* what;
+        std::string url;
+        std::optional<URLError::Code> error;
+    };
+    const std::vector<Step> steps = {
+        { "the retry", plain->baseURL() + "/", std::nullopt },
+        { "a secure request after a plain one", trusted->endpointURL(), std::nullopt },
+        { "an untrusted server", untrusted->endpointURL(), URLError::ServerCertificateUntrusted },
+        { "the trusted server again", trusted->endpointURL(), std::nullopt },
+        { "plain again", plain->baseURL() + "/", std::nullopt },
+    };
+    for (const auto& step : steps) {
+        auto request = requestFor(step.url);
+        request.setHTTPMethod("POST");
+        request.setHTTPBody(platform::Data { 'k', 'e', 'y' });
+        const auto outcome = lumaro::testing::load(session, request);
+        EXPECT_EQ(outcome.error ? std::optional(outcome.error->code) : std::nullopt, step.error) << step.what;
+    }
+    EXPECT_EQ(plain->requestCount(), 2u);
+    EXPECT_EQ(trusted->requestCount(), 2u);
+    EXPECT_EQ(untrusted->requestCount(), 0u);
+    // One connection to each server that answered; one challenge for each secure connection.
+    EXPECT_EQ(plain->acceptedConnections(), 1u);
+    EXPECT_EQ(trusted->acceptedConnections(), 1u);
+    EXPECT_EQ(delegate->challenges().size(), 2u);
+}
+
 TEST_F(ServerTrustTests, EvaluationFollowsThePolicy) {
     const auto chain = [](const TestIdentity& identity) {
         return Certificate::allFromPEM(identity.certificatePEM);

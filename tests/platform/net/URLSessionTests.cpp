@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
 #include "tests/platform/net/NetTestSupport.h"
@@ -40,8 +35,9 @@ protected:
 
 TEST_F(URLSessionTests, RequestReachesThePeerExactlyAndTheReplyComesBackOnTheDelegateQueue) {
     platform::Data body;
+    using namespace std::string_literals;
     const std::string text =
-        "--B\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\n\xff\x00\x01 bytes\r\n--B--\r\n";
+        "--B\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\n\xff\x00\x01 bytes\r\n--B--\r\n"s;
     body.assign(text.begin(), text.end());
     body.insert(body.begin() + 10, 0);  // a NUL inside the body
 
@@ -123,17 +119,11 @@ TEST_F(URLSessionTests, TransportFailuresGiveThePlatformsErrors) {
     EXPECT_EQ(outcome.error->localizedDescription, "The network connection was lost.");
     fresh->invalidateAndCancel();
 
-    // Nobody listens on the port: a socket bound but not listening keeps the port taken meanwhile.
-    const int closedPort = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(closedPort, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(closedPort, reinterpret_cast<sockaddr*>(&address), &length);
-    outcome = lumaro::testing::load(
-        session, requestFor("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"));
-    ::close(closedPort);
+    // Nobody listens on the port.
+    {
+        lumaro::testing::ClosedLoopbackPort closed;
+        outcome = lumaro::testing::load(session, requestFor(closed.url("/")));
+    }
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->code, URLError::CannotConnectToHost);
     EXPECT_EQ(outcome.error->localizedDescription, "Could not connect to the server.");
