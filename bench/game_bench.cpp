@@ -1,9 +1,15 @@
 // Drawing the real game on the phone profile (390 x 844 points at 3x): a whole frame of the board
-// with its sixteen card images, and the frames of a card turning over, drawn and composed.
+// with its sixteen card images beside a memcpy of a frame, the frames of a card turning over, drawn
+// and composed, and the snapshot a report takes with its JPEG beside libjpeg-turbo alone on the same
+// pixels.
 #include <benchmark/benchmark.h>
+#include <jpeglib.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "game/AppDelegate.h"
 #include "game/GameClasses.h"
@@ -12,6 +18,7 @@
 #include "platform/foundation/AppContainer.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
 #include "platform/host/ScreenCompositor.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -63,6 +70,78 @@ void BM_GameBoardFullFrame(benchmark::State& state) {
     state.counters["views"] = static_cast<double>(renderer.stats().viewsDrawn);
 }
 BENCHMARK(BM_GameBoardFullFrame)->Unit(benchmark::kMillisecond);
+
+// The baseline of a full frame: copying the screen's pixels (1170 x 2532, 4 bytes each) once.
+void BM_FrameMemcpy(benchmark::State& state) {
+    const std::size_t bytes = std::size_t { 1170 } * 2532 * 4;
+    std::vector<unsigned char> from(bytes, 0x5a);
+    std::vector<unsigned char> to(bytes, 0);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_FrameMemcpy)->Unit(benchmark::kMillisecond);
+
+// The board as the window's host shows it: composed, and offered to snapshots as the current picture.
+struct ShownBoard : RunningBoard {
+    platform::ScreenCompositor compositor;
+
+    ShownBoard() {
+        compositor.compose();
+        platform::Application::shared().setCurrentScreenPictureSource(
+            [this] { return compositor.currentScreenPicture(); });
+    }
+    ~ShownBoard() { platform::Application::shared().setCurrentScreenPictureSource(nullptr); }
+    ShownBoard(const ShownBoard&) = delete;
+    ShownBoard& operator=(const ShownBoard&) = delete;
+};
+
+// A shake's snapshot of the board on screen and its JPEG at quality 0.8, as a report sends it.
+void BM_SnapshotAndJpeg(benchmark::State& state) {
+    ShownBoard game;
+    for (auto _ : state) {
+        auto image = platform::Application::shared().snapshotScreen();
+        auto jpeg = image->jpegData(0.8);
+        benchmark::DoNotOptimize(jpeg);
+    }
+}
+BENCHMARK(BM_SnapshotAndJpeg)->Unit(benchmark::kMillisecond);
+
+// libjpeg-turbo alone on the same pixels (the composed board), at quality 80 into memory.
+void BM_JpegAloneOnBoardPixels(benchmark::State& state) {
+    ShownBoard game;
+    const std::uint8_t* pixels = game.compositor.pixels();
+    const int stride = game.compositor.stride();
+    for (auto _ : state) {
+        jpeg_compress_struct info {};
+        jpeg_error_mgr error {};
+        info.err = jpeg_std_error(&error);
+        jpeg_create_compress(&info);
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&info, &buffer, &size);
+        info.image_width = static_cast<JDIMENSION>(game.compositor.pixelWidth());
+        info.image_height = static_cast<JDIMENSION>(game.compositor.pixelHeight());
+        info.input_components = 4;
+        info.in_color_space = JCS_EXT_BGRX;  // cairo's ARGB32 in little-endian memory
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, 80, TRUE);
+        jpeg_start_compress(&info, TRUE);
+        while (info.next_scanline < info.image_height) {
+            auto* row =
+                const_cast<JSAMPLE*>(pixels + static_cast<std::ptrdiff_t>(info.next_scanline) * stride);
+            jpeg_write_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_compress(&info);
+        jpeg_destroy_compress(&info);
+        benchmark::DoNotOptimize(size);
+        std::free(buffer);  // NOLINT(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+    }
+}
+BENCHMARK(BM_JpegAloneOnBoardPixels)->Unit(benchmark::kMillisecond);
 
 // Cards are tapped one after another and turn over: times `drawFrame` for each frame of their
 // animations, a sixtieth of a second apart. `busy` tells whether the last turn still moves.

@@ -191,7 +191,7 @@ const std::array<std::uint8_t, 24> QuorvelNetworkManager::rsa2048Asn1Header = {
 
 QuorvelNetworkManager::QuorvelNetworkManager()
     : m_headerkey(QuorvelSDK::defaultConfiguration().headerKey),
-      m_operationQueue(platform::OperationQueue::main()) {}
+      m_operationQueue(platform::OperationQueue::create("Quorvel network queue")) {}
 
 std::shared_ptr<QuorvelNetworkManager> QuorvelNetworkManager::create() {
     // The constructor is protected: a local type that derives may call it.
@@ -262,6 +262,7 @@ std::shared_ptr<platform::URLSession> QuorvelNetworkManager::urlSession() {
         m_sessionConfigurator.timeoutIntervalForRequest = m_timeoutInterval;
         m_sessionConfigurator.timeoutIntervalForResource = m_timeoutInterval;
         m_sessionConfigurator.httpMaximumConnectionsPerHost = kMaximumConnectionsPerHost;
+        m_operationQueue->setMaxConcurrentOperationCount(kMaximumConcurrentOperations);
         m_urlSessionLocal = platform::URLSession::create(
             m_sessionConfigurator, std::make_shared<SessionDelegate>(weak_from_this()), m_operationQueue);
     }

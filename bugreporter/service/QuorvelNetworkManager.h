@@ -36,11 +36,10 @@ namespace quorvel {
 // values are read once per request, into one snapshot, so a setter running on another thread never
 // changes a request half-way.
 //
-// Replies: the session's thread hands the data task's completion straight to the main thread (the
-// client's operation queue is the main operation queue), where the reply is reduced to a result, an
-// error and the status code (handleTaskCompletion), which are then handed to the caller's completion
-// on the main queue, exactly once per request, whatever happened (transport failure, refused server,
-// bad reply). Server-trust challenges are answered there too.
+// Replies: the data task's completion runs on the client's operation queue (at most 15 at once),
+// where the reply is reduced to a result, an error and the status code (handleTaskCompletion), which
+// are then handed to the caller's completion on the main queue, exactly once per request, whatever
+// happened (transport failure, refused server, bad reply).
 //
 // Server trust (didReceiveChallenge): the chain must pass the connection's own evaluation first.
 // Then:
@@ -79,6 +78,7 @@ public:
     // The request time-out and the session's time-outs, in seconds.
     static constexpr platform::TimeInterval kTimeoutInterval = 60;
     static constexpr int kMaximumConnectionsPerHost = 5;
+    static constexpr int kMaximumConcurrentOperations = 15;
 
     // The shared client, made on first use and kept for the life of the process.
     static std::shared_ptr<QuorvelNetworkManager> sharedInstance();
@@ -156,8 +156,8 @@ public:
     // "key[]=value" pairs); keys and values percent-encoded outside the unreserved characters.
     static std::string queryString(const platform::Json::Value& dictionary);
 
-    // The reply handling on the operation queue (the main thread): reduces the task's outcome to result,
-    // error and status, then hands them over with deliverOnMain.
+    // The reply handling on the operation queue: reduces the task's outcome to result, error and
+    // status, then hands them over with deliverOnMain.
     static void handleTaskCompletion(const std::weak_ptr<QuorvelNetworkManager>& client,
                                      std::optional<platform::Data> data,
                                      const std::shared_ptr<platform::HTTPURLResponse>& response,

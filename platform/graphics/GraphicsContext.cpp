@@ -318,6 +318,24 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, ContentMod
     cairo_restore(m_cairo);
 }
 
+namespace {
+
+// Whether the clip (in device space: the matrix is the identity) is made of rectangles on whole pixels,
+// so that no pixel is partly covered.
+bool clipIsWholePixels(cairo_t* cairo) {
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cairo);
+    bool whole = list->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; whole && i < list->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = list->rectangles[i];
+        whole = r.x == std::round(r.x) && r.y == std::round(r.y) && r.width == std::round(r.width) &&
+                r.height == std::round(r.height);
+    }
+    cairo_rectangle_list_destroy(list);
+    return whole;
+}
+
+}  // namespace
+
 bool GraphicsContext::drawImageOnPixelGrid(const Image& image, const Rect& target, Float alpha) {
     // Only where points map to pixels by the context's own scale alone (no rotation, no view scaling):
     // there the image is resampled once to the whole pixels it covers and then copied unscaled, which
@@ -351,7 +369,14 @@ bool GraphicsContext::drawImageOnPixelGrid(const Image& image, const Rect& targe
     cairo_rectangle(m_cairo, left, top, width, height);
     cairo_clip(m_cairo);
     cairo_set_source_surface(m_cairo, source, left, top);
-    cairo_paint_with_alpha(m_cairo, alpha);
+    if (alpha >= 1 && image.isOpaque() && clipIsWholePixels(m_cairo)) {
+        // An opaque source replaces the whole pixels it covers exactly as "over" would, and this way
+        // they are copied rather than blended.
+        cairo_set_operator(m_cairo, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(m_cairo);
+    } else {
+        cairo_paint_with_alpha(m_cairo, alpha);
+    }
     cairo_restore(m_cairo);
     cairo_surface_destroy(source);  // cairo keeps its own reference while it is the source
     return true;

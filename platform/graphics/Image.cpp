@@ -164,10 +164,9 @@ cairo_surface_t* Image::surfaceScaledTo(int width, int height) const {
         cairo_image_surface_get_height(m_scaled) == height) {
         return cairo_surface_reference(m_scaled);
     }
-    // An image without transparency is resampled into an opaque format, which is then copied rather
-    // than blended.
-    cairo_surface_t* scaled =
-        cairo_image_surface_create(isOpaque() ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width, height);
+    // Kept as ARGB32 even for an image without transparency: drawn with its alpha of one, it is then a
+    // plain copy into the ARGB32 targets, where an opaque format would be converted at every frame.
+    cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(scaled) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(scaled);
         return nullptr;
@@ -232,6 +231,32 @@ std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, Float scale)
     cairo_paint(cr);
     cairo_destroy(cr);
     return std::shared_ptr<Image>(new Image(copy, scale));
+}
+
+namespace {
+
+// True for a healthy cairo image surface in ARGB32, the only kind an image may hold without a copy.
+bool isArgb32ImageSurface(cairo_surface_t* surface) {
+    return surface && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+           cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
+           cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
+}
+
+}  // namespace
+
+std::shared_ptr<Image> Image::sharingSurface(cairo_surface_t* surface, Float scale) {
+    if (!isArgb32ImageSurface(surface)) {
+        return nullptr;
+    }
+    return std::shared_ptr<Image>(new Image(cairo_surface_reference(surface), scale));
+}
+
+std::shared_ptr<Image> Image::adoptingSurface(cairo_surface_t* surface, Float scale) {
+    if (!isArgb32ImageSurface(surface)) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return std::shared_ptr<Image>(new Image(surface, scale));
 }
 
 std::shared_ptr<Image> Image::named(std::string_view name) {

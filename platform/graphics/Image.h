@@ -34,6 +34,13 @@ public:
     static std::shared_ptr<Image> fromFile(const std::filesystem::path& path);
     // Copies the pixels of a cairo image surface (any image format) into a new image.
     static std::shared_ptr<Image> fromSurface(cairo_surface_t* surface, Float scale);
+    // An image on the pixels of an ARGB32 image surface without copying them: it takes a reference.
+    // Whoever draws into that surface later must first see that it is shared (a reference count above
+    // one) and draw into a copy instead, so that the image never changes.
+    static std::shared_ptr<Image> sharingSurface(cairo_surface_t* surface, Float scale);
+    // Takes over the caller's reference to an ARGB32 cairo image surface without copying its pixels
+    // (for pixels written straight into a new surface); the caller must not draw into it afterwards.
+    static std::shared_ptr<Image> adoptingSurface(cairo_surface_t* surface, Float scale);
 
     // The image of `name` in the main bundle's resource folder, cached by name (see the overload).
     static std::shared_ptr<Image> named(std::string_view name);

@@ -13,6 +13,7 @@
 #include "platform/host/HostEvents.h"
 #include "platform/media/ScreenRecorder.h"
 #include "platform/system/BroadcastSheet.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 
 namespace platform {
@@ -61,6 +62,8 @@ std::unique_ptr<HostWindow> HostWindow::open(const std::string& title, std::stri
         return nullptr;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The window's surface is the display's own framebuffer, not a GL texture (see below).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The application's own quit path handles Ctrl+C and termination signals.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Keep the screensaver rules of the desktop.
@@ -87,21 +90,18 @@ std::unique_ptr<HostWindow> HostWindow::open(const std::string& title, std::stri
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-    if (renderer == nullptr) {
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (renderer == nullptr) {
+    // The host only places one picture in the window: it scales the composed screen straight into the
+    // window's own surface, without a renderer, a texture or a GL driver (their memory and start-up).
+    if (SDL_GetWindowSurface(window) == nullptr) {
         error = std::string("the window cannot be drawn (") + SDL_GetError() + ")";
         SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    return std::unique_ptr<HostWindow>(new HostWindow(window, renderer, title));
+    return std::unique_ptr<HostWindow>(new HostWindow(window, title));
 }
 
-HostWindow::HostWindow(SDL_Window* window, SDL_Renderer* renderer, std::string title)
-    : m_window(window), m_renderer(renderer), m_title(std::move(title)) {
+HostWindow::HostWindow(SDL_Window* window, std::string title) : m_window(window), m_title(std::move(title)) {
     if (wakeEventType == 0) {
         Uint32 type = SDL_RegisterEvents(1);
         if (type != static_cast<Uint32>(-1)) {
@@ -114,10 +114,6 @@ HostWindow::HostWindow(SDL_Window* window, SDL_Renderer* renderer, std::string t
 HostWindow::~HostWindow() {
     RunLoop::main().setWakeHook(nullptr);
     SDL_StopTextInput();
-    if (m_texture != nullptr) {
-        SDL_DestroyTexture(m_texture);
-    }
-    SDL_DestroyRenderer(m_renderer);
     SDL_DestroyWindow(m_window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -130,6 +126,9 @@ void HostWindow::run(HostEvents& events) {
     loop.setWakeHook(wakeEventWait);
     auto& recorder = ScreenRecorder::shared();
     recorder.attachHostCompositor(&m_compositor);
+    // A snapshot of a screen that has not changed since it was shown is a copy of the shown picture.
+    Application::shared().setCurrentScreenPictureSource(
+        [this] { return m_compositor.currentScreenPicture(); });
     // The recording indicator is the window's, outside the device's screen.
     auto captured = NotificationCenter::defaultCenter().addObserverForName(
         Screen::capturedDidChangeNotification, &Screen::main(), [this](const Notification&) {
@@ -159,6 +158,7 @@ void HostWindow::run(HostEvents& events) {
     }
     NotificationCenter::defaultCenter().removeObserver(captured);
     recorder.attachHostCompositor(nullptr);
+    Application::shared().setCurrentScreenPictureSource(nullptr);
     loop.setWakeHook(nullptr);
 }
 
@@ -215,67 +215,65 @@ bool HostWindow::drawFrame(bool force) {
         return false;  // the wait's time-out brings the loop back for the next frame
     }
     if (composeDue && m_compositor.compose()) {
-        int width = m_compositor.pixelWidth();
-        int height = m_compositor.pixelHeight();
-        bool whole = false;
-        if (m_texture == nullptr || width != m_textureWidth || height != m_textureHeight) {
-            if (m_texture != nullptr) {
-                SDL_DestroyTexture(m_texture);
-            }
-            m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                          width, height);
-            m_textureWidth = width;
-            m_textureHeight = height;
-            whole = true;
-        }
-        if (m_texture != nullptr) {
-            // Only the pixels that changed go to the texture (all of them into a new one).
-            const Rect changed = whole ? Rect { 0, 0, static_cast<Float>(width), static_cast<Float>(height) }
-                                       : m_compositor.changedPixels();
-            const SDL_Rect area { static_cast<int>(changed.x()), static_cast<int>(changed.y()),
-                                  static_cast<int>(changed.width()), static_cast<int>(changed.height()) };
-            const std::uint8_t* first = m_compositor.pixels() +
-                                        static_cast<std::ptrdiff_t>(area.y) * m_compositor.stride() +
-                                        static_cast<std::ptrdiff_t>(area.x) * 4;
-            SDL_UpdateTexture(m_texture, &area, first, m_compositor.stride());
-        }
         ScreenRecorder::shared().hostComposed();
     }
-    int outputWidth = 0;
-    int outputHeight = 0;
-    SDL_GetRendererOutputSize(m_renderer, &outputWidth, &outputHeight);
+    // Fetched at every frame: a resized window gets a new surface.
+    SDL_Surface* target = SDL_GetWindowSurface(m_window);
+    if (target == nullptr) {
+        return false;
+    }
     Letterbox box = Letterbox::fit(Screen::main().bounds().size,
-                                   { static_cast<Float>(outputWidth), static_cast<Float>(outputHeight) });
-    SDL_SetRenderDrawColor(m_renderer, kBarGrey, kBarGrey, kBarGrey, 255);
-    SDL_RenderClear(m_renderer);
-    if (m_texture != nullptr) {
+                                   { static_cast<Float>(target->w), static_cast<Float>(target->h) });
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, kBarGrey, kBarGrey, kBarGrey));
+    if (m_compositor.pixels() != nullptr) {
         SDL_Rect destination { static_cast<int>(box.destination.x()), static_cast<int>(box.destination.y()),
                                static_cast<int>(box.destination.width()),
                                static_cast<int>(box.destination.height()) };
-        SDL_RenderCopy(m_renderer, m_texture, nullptr, &destination);
+        // The picture read in place, its alpha ignored: the screen shows black where no window draws.
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint8_t*>(
+                m_compositor.pixels()),  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+            m_compositor.pixelWidth(), m_compositor.pixelHeight(), 32, m_compositor.stride(),
+            SDL_PIXELFORMAT_RGB888);
+        if (picture != nullptr) {
+            // Smooth scaling where the window's pixels match the picture's, else the plain blit.
+            if (target->format->format != SDL_PIXELFORMAT_RGB888 ||
+                SDL_SoftStretchLinear(picture, nullptr, target, &destination) != 0) {
+                SDL_BlitScaled(picture, nullptr, target, &destination);
+            }
+            SDL_FreeSurface(picture);
+        }
         if (ScreenRecorder::shared().isRecording()) {
-            drawRecordingIndicator(destination, outputWidth, outputHeight);
+            drawRecordingIndicator(*target, destination);
         }
     }
-    SDL_RenderPresent(m_renderer);
+    SDL_UpdateWindowSurface(m_window);
+    if (!m_shownFirstFrame) {
+        // Launch timing (bench/launch_bench) watches for this line.
+        m_shownFirstFrame = true;
+        log::line("Window: first frame shown.");
+    }
     m_lastFrame = now;
     m_needsPresent = false;
     return true;
 }
 
-void HostWindow::drawRecordingIndicator(const SDL_Rect& screen, int outputWidth, int outputHeight) {
+void HostWindow::drawRecordingIndicator(SDL_Surface& target, const SDL_Rect& screen) {
     // A red frame just outside the device's screen (in the bars), or along the window's edges when the
     // screen fills the window; never over the screen's pixels, which recordings and snapshots take.
-    SDL_SetRenderDrawColor(m_renderer, 0xE0, 0x20, 0x20, 255);
+    const Uint32 red = SDL_MapRGB(target.format, 0xE0, 0x20, 0x20);
     SDL_Rect frame { screen.x - kIndicatorWidth, screen.y - kIndicatorWidth, screen.w + 2 * kIndicatorWidth,
                      screen.h + 2 * kIndicatorWidth };
-    if (frame.x < 0 || frame.y < 0 || frame.x + frame.w > outputWidth || frame.y + frame.h > outputHeight) {
-        frame = { 0, 0, outputWidth, outputHeight };
+    if (frame.x < 0 || frame.y < 0 || frame.x + frame.w > target.w || frame.y + frame.h > target.h) {
+        frame = { 0, 0, target.w, target.h };
     }
-    for (int i = 0; i < kIndicatorWidth; ++i) {
-        SDL_Rect ring { frame.x + i, frame.y + i, frame.w - 2 * i, frame.h - 2 * i };
-        SDL_RenderDrawRect(m_renderer, &ring);
-    }
+    const SDL_Rect edges[] = {
+        { frame.x, frame.y, frame.w, kIndicatorWidth },
+        { frame.x, frame.y + frame.h - kIndicatorWidth, frame.w, kIndicatorWidth },
+        { frame.x, frame.y, kIndicatorWidth, frame.h },
+        { frame.x + frame.w - kIndicatorWidth, frame.y, kIndicatorWidth, frame.h },
+    };
+    SDL_FillRects(&target, edges, 4, red);
 }
 
 void HostWindow::updateOverlay(const HostEvents& events) {

@@ -8,8 +8,7 @@
 #include "platform/host/ScreenCompositor.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 struct SDL_Rect;
 union SDL_Event;
 
@@ -47,13 +46,13 @@ public:
     static const char* keyHelp();
 
 private:
-    HostWindow(SDL_Window* window, SDL_Renderer* renderer, std::string title);
+    HostWindow(SDL_Window* window, std::string title);
 
     void handle(const SDL_Event& event, HostEvents& events);
     void handleKey(const SDL_Event& event, HostEvents& events);
     void updateOverlay(const HostEvents& events);
     void updateTitle();
-    void drawRecordingIndicator(const SDL_Rect& screen, int outputWidth, int outputHeight);
+    void drawRecordingIndicator(SDL_Surface& target, const SDL_Rect& screen);
     // Composes what changed and shows it; answers whether a frame was shown.
     bool drawFrame(bool force);
     // Milliseconds the event wait may sleep (-1: until an event).
@@ -62,15 +61,12 @@ private:
     bool isMinimised() const;
 
     SDL_Window* m_window { nullptr };
-    SDL_Renderer* m_renderer { nullptr };
-    SDL_Texture* m_texture { nullptr };
     std::string m_title;
-    int m_textureWidth { 0 };
-    int m_textureHeight { 0 };
     ScreenCompositor m_compositor;
     bool m_showHelp { false };
     bool m_quitRequested { false };
     bool m_needsPresent { true };
+    bool m_shownFirstFrame { false };
     std::chrono::steady_clock::time_point m_lastFrame {};
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "platform/foundation/RunLoop.h"
@@ -141,6 +142,22 @@ bool ScreenCompositor::compose() {
         m_changedPixels = { 0, 0, static_cast<Float>(width), static_cast<Float>(height) };
     }
 
+    if (cairo_surface_get_reference_count(m_surface) > 1) {
+        // A snapshot still holds the picture (currentScreenPicture): it keeps those pixels, and the
+        // picture goes on in a copy.
+        cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(copy);
+            return false;
+        }
+        cairo_surface_flush(m_surface);
+        std::memcpy(cairo_image_surface_get_data(copy), cairo_image_surface_get_data(m_surface),
+                    static_cast<std::size_t>(cairo_image_surface_get_stride(m_surface)) *
+                        static_cast<std::size_t>(height));
+        cairo_surface_mark_dirty(copy);
+        cairo_surface_destroy(m_surface);
+        m_surface = copy;
+    }
     GraphicsContext context(m_surface, scale);
     cairo_t* cr = context.cairoContext();
     cairo_matrix_t screenMatrix;
@@ -150,8 +167,7 @@ bool ScreenCompositor::compose() {
     cairo_rectangle(cr, m_changedPixels.x(), m_changedPixels.y(), m_changedPixels.width(),
                     m_changedPixels.height());
     cairo_clip(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_set_matrix(cr, &screenMatrix);
@@ -234,6 +250,22 @@ int ScreenCompositor::stride() const {
 
 std::shared_ptr<Image> ScreenCompositor::image() const {
     return m_surface != nullptr ? Image::fromSurface(m_surface, m_scale) : nullptr;
+}
+
+std::shared_ptr<Image> ScreenCompositor::currentScreenPicture() const {
+    if (m_surface == nullptr || !m_overlay.empty() || needsCompose()) {
+        return nullptr;
+    }
+    for (const auto& window : Application::shared().shownWindows()) {
+        const AffineTransform& m = entryFor(window)->placed;
+        const double x = (m.tx + window->bounds().x()) * m_scale;
+        const double y = (m.ty + window->bounds().y()) * m_scale;
+        if (m.a != 1 || m.b != 0 || m.c != 0 || m.d != 1 || x != std::round(x) || y != std::round(y)) {
+            return nullptr;
+        }
+    }
+    // Shared, not copied: the next compose draws into a copy while the snapshot lives.
+    return Image::sharingSurface(m_surface, m_scale);
 }
 
 }  // namespace platform

@@ -18,7 +18,8 @@ class Window;
 
 // The device's screen as the host shows it: every visible window of the application, back to front,
 // each drawn by its own Renderer (which redraws only what changed), placed where it stands on the
-// screen, into one picture of the screen's size in pixels; an optional text overlay on top.
+// screen, into one picture of the screen's size in pixels, transparent where no window draws; an
+// optional text overlay on top.
 //
 // Nothing is drawn while nothing changed: needsCompose() tells whether a window changed, appeared,
 // went or moved, an animation runs, the overlay or the screen changed. When only views inside the
@@ -45,6 +46,11 @@ public:
     int stride() const;
     // A copy of the picture (for tests).
     std::shared_ptr<Image> image() const;
+    // The picture when it is the current screen exactly as Application::snapshotScreen() draws it:
+    // nothing changed since the last compose, no overlay, and every window placed by whole pixels
+    // without scaling or turning (copied, not resampled). None otherwise. The image shares the
+    // picture's pixels; while it lives, the next compose draws into a copy.
+    std::shared_ptr<Image> currentScreenPicture() const;
     std::uint64_t framesComposed() const { return m_frames; }
     // The part of the picture (pixels) that the last compose drew again: all of it, or, when only
     // views changed, the box around what they changed.

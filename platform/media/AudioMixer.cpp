@@ -92,6 +92,9 @@ void AudioMixer::mix(float* out, std::size_t frames) {
         std::size_t total = voice->buffer->frameCount();
         for (std::size_t i = 0; i < frames && voice->active; ++i) {
             if (voice->cursorFrame >= total) {
+                if (voice->awaitingRest) {
+                    break;
+                }
                 if (voice->loopsRemaining == 0) {
                     voice->active = false;
                     break;

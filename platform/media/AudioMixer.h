@@ -16,6 +16,9 @@ struct AudioVoice {
     int loopsRemaining { 0 };  // -1: endless
     float volume { 1 };
     bool active { false };
+    // The buffer holds only the start of the sound while the rest is decoded: at its end the voice
+    // waits in silence, where it stands, for the whole buffer.
+    bool awaitingRest { false };
 };
 
 // Mixes every active voice into the audio device (SDL2), opened when the first sound starts. With no

@@ -3,24 +3,86 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/media/AudioFileDecoder.h"
 
 namespace platform {
 
+namespace {
+
+// Decoded before the player is made: effects are shorter, so they are whole at once.
+constexpr std::size_t kLeadSeconds = 1;
+
+// What the global queue needs to decode the rest of a sound and hand it to the voice.
+struct RestOfSound {
+    std::unique_ptr<AudioFileDecoder> decoder;
+    std::vector<float> samples;  // the start, already decoded; the rest is appended
+    std::promise<std::shared_ptr<const AudioBuffer>> whole;
+    std::weak_ptr<AudioVoice> voice;
+
+    void decode() {
+        const auto second = static_cast<std::size_t>(decoder->sourceRate());
+        while (decoder->decode(second, samples)) {
+        }
+        decoder->finish(samples);
+        decoder.reset();
+        auto buffer = std::make_shared<AudioBuffer>();
+        buffer->samples = std::move(samples);
+        {
+            std::lock_guard lock(AudioMixer::shared().mutex());
+            if (auto playing = voice.lock()) {
+                playing->buffer = buffer;
+                playing->awaitingRest = false;
+            }
+        }
+        whole.set_value(std::move(buffer));
+    }
+};
+
+}  // namespace
+
 std::shared_ptr<AudioPlayer> AudioPlayer::createWithContentsOfFile(const std::string& path,
                                                                    std::string* error) {
-    auto buffer = AudioBuffer::decodeFile(path, error);
-    if (!buffer) {
+    auto decoder = AudioFileDecoder::open(path, error);
+    if (!decoder) {
         return nullptr;
     }
-    return std::shared_ptr<AudioPlayer>(new AudioPlayer(path, std::move(buffer)));
+    auto rest = std::make_shared<RestOfSound>();
+    rest->samples.reserve(decoder->estimatedSampleCount());
+    const bool more =
+        decoder->decode(kLeadSeconds * static_cast<std::size_t>(decoder->sourceRate()), rest->samples);
+    if (!more) {
+        decoder->finish(rest->samples);
+    }
+    if (rest->samples.empty()) {
+        if (error) {
+            *error = "could not decode " + path;
+        }
+        return nullptr;
+    }
+    auto start = std::make_shared<AudioBuffer>();
+    if (more) {
+        start->samples = rest->samples;
+    } else {
+        start->samples = std::move(rest->samples);
+        rest->whole.set_value(start);
+    }
+    auto player = std::shared_ptr<AudioPlayer>(new AudioPlayer(path, rest->whole.get_future().share()));
+    player->m_voice->buffer = start;
+    if (more) {
+        player->m_voice->awaitingRest = true;
+        rest->decoder = std::move(decoder);
+        rest->voice = player->m_voice;
+        DispatchQueue::global()->async([rest] { rest->decode(); });
+    }
+    return player;
 }
 
-AudioPlayer::AudioPlayer(std::string path, std::shared_ptr<const AudioBuffer> buffer)
-    : m_path(std::move(path)), m_buffer(std::move(buffer)), m_voice(std::make_shared<AudioVoice>()) {
-    m_voice->buffer = m_buffer;
-}
+AudioPlayer::AudioPlayer(std::string path, std::shared_future<std::shared_ptr<const AudioBuffer>> decoded)
+    : m_path(std::move(path)), m_decoded(std::move(decoded)), m_voice(std::make_shared<AudioVoice>()) {}
 
 AudioPlayer::~AudioPlayer() {
     std::lock_guard lock(AudioMixer::shared().mutex());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <memory>
 #include <string>
 
@@ -14,13 +15,18 @@ namespace platform {
 // Whether it plays and where it stands follow the main run loop's clock, so they are real in the
 // program and virtual in tests; the sound itself goes to the audio device when there is one. A player
 // that is destroyed falls silent, so replacing a player ends its sound.
+//
+// Creating a player decodes the first second of the file on the calling thread (a short effect is
+// then whole) and the rest of a longer sound on a global queue: the sound starts at once, and should
+// it reach the end of what is decoded, it waits there in silence until the rest arrives. Its timing
+// does not wait: it follows the clock from play(). duration() waits for the whole sound.
 class AudioPlayer {
 public:
     static std::shared_ptr<AudioPlayer> createWithContentsOfFile(const std::string& path,
                                                                  std::string* error = nullptr);
 
     const std::string& path() const { return m_path; }
-    double duration() const { return m_buffer->duration(); }
+    double duration() const { return m_decoded.get()->duration(); }
 
     void setNumberOfLoops(int loops) { m_numberOfLoops = loops; }
     int numberOfLoops() const { return m_numberOfLoops; }
@@ -40,13 +46,13 @@ public:
     AudioPlayer& operator=(const AudioPlayer&) = delete;
 
 private:
-    AudioPlayer(std::string path, std::shared_ptr<const AudioBuffer> buffer);
+    AudioPlayer(std::string path, std::shared_future<std::shared_ptr<const AudioBuffer>> decoded);
     // Position in the whole run (all loops), from the clock.
     double elapsedSincePlay() const;
     double playLength() const;
 
     std::string m_path;
-    std::shared_ptr<const AudioBuffer> m_buffer;
+    std::shared_future<std::shared_ptr<const AudioBuffer>> m_decoded;  // the whole sound
     std::shared_ptr<AudioVoice> m_voice;
     int m_numberOfLoops { 0 };
     float m_volume { 1 };

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -198,8 +200,10 @@ std::shared_ptr<Image> VideoDecoder::imageAt(double seconds, double* actualTime,
         av_frame_ref(kept.get(), frame);
         keptTime = time;
         haveKept = true;
-        if (time > seconds + 1e-6) {
-            break;  // the first frame comes after the time asked for: it is the one shown
+        // A frame that starts at the time asked for (or the first frame, when it starts after it) is
+        // the one shown: later frames start later, so there is no need to read on.
+        if (time >= seconds - 1e-6) {
+            break;
         }
     }
     if (!haveKept) {
@@ -233,21 +237,32 @@ std::shared_ptr<Image> VideoDecoder::imageFromFrame(const AVFrame& frame) {
     // Cairo's ARGB32 is blue first on little-endian machines: libav's BGRA, opaque. The scaler's vector
     // code converts whole blocks of pixels and may write past the last pixel of the last row when the
     // width is not a multiple of its block, so it writes into a buffer with a spare row (an exact-size
-    // surface would have its heap neighbour overwritten), which the image then copies.
+    // surface would have its heap neighbour overwritten). The surface made on that buffer owns it, and the
+    // image takes the surface over without copying the pixels.
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
     if (stride <= 0) {
         return nullptr;
     }
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) *
-                                     (static_cast<std::size_t>(height) + 1));
-    std::uint8_t* planes[4] = { pixels.data(), nullptr, nullptr, nullptr };
+    std::unique_ptr<std::uint8_t, void (*)(void*)> pixels(
+        static_cast<std::uint8_t*>(
+            std::malloc(static_cast<std::size_t>(stride) * (static_cast<std::size_t>(height) + 1))),
+        std::free);
+    if (!pixels) {
+        return nullptr;
+    }
+    std::uint8_t* planes[4] = { pixels.get(), nullptr, nullptr, nullptr };
     int strides[4] = { stride, 0, 0, 0 };
     sws_scale(s.scaler.get(), frame.data, frame.linesize, 0, height, planes, strides);
+    static cairo_user_data_key_t pixelsKey;
     cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, width, height, stride);
-    auto image = Image::fromSurface(surface, 1);
-    cairo_surface_destroy(surface);
-    return image;
+        cairo_image_surface_create_for_data(pixels.get(), CAIRO_FORMAT_ARGB32, width, height, stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &pixelsKey, pixels.get(), std::free) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    static_cast<void>(pixels.release());
+    return Image::adoptingSurface(surface, 1);
 }
 
 }  // namespace platform

@@ -54,6 +54,8 @@ private:
     bool openOutput(const std::filesystem::path& path, MediaError& error);
     bool pump(MediaError& error);
     bool decodeVideo(const AVPacket* packet, MediaError& error);
+    // The decoded picture in the encoder's pixel format and size; none when it cannot be converted.
+    const AVFrame* convertedPicture();
     bool encodeVideo(const AVFrame* frame, MediaError& error);
     bool decodeAudio(const AVPacket* packet, MediaError& error);
     bool encodeAudio(bool flush, MediaError& error);
@@ -145,7 +147,12 @@ bool Job::openVideo(MediaError& error) {
     }
     e.sample_aspect_ratio = { 1, 1 };
     e.thread_count = 0;
-    av_opt_set(e.priv_data, "preset", "veryfast", 0);
+    // The encoder's fastest speed setting, with its in-loop deblocking filter kept on (it costs little
+    // and smooths block edges): a phone-sized recording exports at many times real time. The rate
+    // factor sets the picture quality; the fast setting costs mostly file size (several times that of
+    // the slower settings at the same factor).
+    av_opt_set(e.priv_data, "preset", "ultrafast", 0);
+    av_opt_set(e.priv_data, "x264-params", "deblock=1", 0);
     av_opt_set_int(e.priv_data, "crf", m_request.quality, 0);
     if (m_output->oformat->flags & AVFMT_GLOBALHEADER) {
         e.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -282,22 +289,42 @@ bool Job::decodeVideo(const AVPacket* packet, MediaError& error) {
             continue;
         }
         m_lastVideoPts = pts;
-        m_scaler.reset(sws_getCachedContext(m_scaler.release(), m_decoded->width, m_decoded->height,
-                                            static_cast<AVPixelFormat>(m_decoded->format), m_scaled->width,
-                                            m_scaled->height, AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr,
-                                            nullptr, nullptr));
-        if (!m_scaler || av_frame_make_writable(m_scaled.get()) < 0) {
+        const AVFrame* picture = convertedPicture();
+        if (!picture) {
+            av_frame_unref(m_decoded.get());
             return fail(error, MediaError::Code::EncodeFailed, "The pictures cannot be converted");
         }
-        sws_scale(m_scaler.get(), m_decoded->data, m_decoded->linesize, 0, m_decoded->height, m_scaled->data,
-                  m_scaled->linesize);
         m_scaled->pts = pts;
+        m_decoded->pts = pts;
+        bool encoded = encodeVideo(picture, error);
         av_frame_unref(m_decoded.get());
-        if (!encodeVideo(m_scaled.get(), error)) {
+        if (!encoded) {
             return false;
         }
         m_wroteVideo = true;
     }
+}
+
+const AVFrame* Job::convertedPicture() {
+    // A picture already in the encoder's form and size goes to it as it is, without a copy; the
+    // encoder chooses its frame types itself, as for a converted picture.
+    if (m_decoded->format == AV_PIX_FMT_YUV420P && m_decoded->width == m_scaled->width &&
+        m_decoded->height == m_scaled->height) {
+        m_decoded->pict_type = AV_PICTURE_TYPE_NONE;
+        return m_decoded.get();
+    }
+    // Area averaging: smooth for the pictures that shrink most (a phone's recording made medium-sized),
+    // and there cheaper than the scaler's bilinear ways.
+    m_scaler.reset(sws_getCachedContext(m_scaler.release(), m_decoded->width, m_decoded->height,
+                                        static_cast<AVPixelFormat>(m_decoded->format), m_scaled->width,
+                                        m_scaled->height, AV_PIX_FMT_YUV420P, SWS_AREA, nullptr, nullptr,
+                                        nullptr));
+    if (!m_scaler || av_frame_make_writable(m_scaled.get()) < 0) {
+        return nullptr;
+    }
+    sws_scale(m_scaler.get(), m_decoded->data, m_decoded->linesize, 0, m_decoded->height, m_scaled->data,
+              m_scaled->linesize);
+    return m_scaled.get();
 }
 
 bool Job::encodeAudio(bool flush, MediaError& error) {

@@ -348,8 +348,18 @@ void Application::setOpenURLHandler(std::function<bool(const std::string& url)> 
 
 // ---- Snapshot
 
+void Application::setCurrentScreenPictureSource(std::function<std::shared_ptr<Image>()> source) {
+    assertMainThread();
+    m_currentScreenPicture = std::move(source);
+}
+
 std::shared_ptr<Image> Application::snapshotScreen() {
     assertMainThread();
+    if (m_currentScreenPicture) {
+        if (auto current = m_currentScreenPicture()) {
+            return current;
+        }
+    }
     Screen& screen = Screen::main();
     auto context = ImageContext::begin(screen.bounds().size, false, screen.scale());
     if (!context) {

@@ -76,6 +76,9 @@ public:
     // image of the screen's size and scale, transparent where no window draws; none when no image
     // could be made.
     std::shared_ptr<Image> snapshotScreen();
+    // The host's picture of the screen, when it holds the current one, as the snapshot would draw it
+    // (none otherwise): the snapshot then copies it instead of drawing every window again.
+    void setCurrentScreenPictureSource(std::function<std::shared_ptr<Image>()> source);
 
     // The delegate, when it is a responder.
     std::shared_ptr<Responder> nextResponder() const override;
@@ -99,6 +102,7 @@ private:
     ApplicationState m_state { ApplicationState::inactive };
     std::shared_ptr<ApplicationDelegate> m_delegate;
     std::function<bool(const std::string&)> m_openURLHandler;
+    std::function<std::shared_ptr<Image>()> m_currentScreenPicture;
     std::vector<std::string> m_openedURLs;
 };
 

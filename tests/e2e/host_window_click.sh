@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end test of the host window: starts the demo application (HostWindowDemo) on a virtual X
-# display, clicks its button with a synthetic mouse event, grabs the display and checks that the
-# status bar below the button turned from red to green; then interrupts the application and checks
-# that it quit through its life cycle. Exits 77 (skipped) when Xvfb, xdotool or xwd is missing.
+# display, checks that no GL driver was loaded, clicks its button with a synthetic mouse event, grabs
+# the display and checks that the status bar below the button turned from red to green; then
+# interrupts the application and checks that it quit through its life cycle. Exits 77 (skipped)
+# when Xvfb, xdotool or xwd is missing.
 set -euo pipefail
 
 demo=${1:?usage: host_window_click.sh PATH-TO-HostWindowDemo}
@@ -86,6 +87,10 @@ wait_for_colour() {
 }
 
 wait_for_colour "r > 200 && g < 60 && b < 60"   # red: not tapped yet
+# The window draws its picture into its own surface: no GL driver is loaded for it.
+if grep -q -E 'libGL|_dri\.so' "/proc/$app/maps"; then
+  fail "the window loaded a GL driver"
+fi
 xdotool mousemove --sync "$buttonX" "$buttonY" click 1
 wait_for_colour "g > 200 && r < 60 && b < 60"   # green: the tap reached the button
 grep -q "demo: tapped" "$work/demo.out" || fail "the button's action did not run"

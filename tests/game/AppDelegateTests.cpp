@@ -1,6 +1,8 @@
 // The launch's music and settings, toggleMusic, and the life-cycle handlers with the music and the
 // win sound.
 #include "GameTestSupport.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/media/AudioMixer.h"
 #include "platform/media/AudioPlayer.h"
 
 namespace lumaro::testing {
@@ -24,6 +26,30 @@ TEST_F(Launch, TurnsEverySettingOnAndLoopsTheMusicForEver) {
     EXPECT_EQ(player->numberOfLoops(), -1);
     settle(3600);  // far longer than the tune
     EXPECT_TRUE(player->isPlaying());
+}
+
+// The tune is heard from the launch on, and once it is whole it starts again at its end, round after
+// round.
+TEST_F(Launch, TheMusicIsHeardAtOnceAndLoopsRoundAfterRound) {
+    auto& mixer = platform::AudioMixer::shared();
+    auto peakOfNextSecond = [&mixer] {
+        std::vector<float> out(std::size_t { platform::AudioBuffer::kSampleRate } * 2, 0);
+        mixer.mix(out.data(), platform::AudioBuffer::kSampleRate);
+        float peak = 0;
+        for (float s : out) {
+            peak = std::max(peak, std::fabs(s));
+        }
+        return peak;
+    };
+    EXPECT_GT(peakOfNextSecond(), 0.01f) << "the first second is heard at once";
+    ASSERT_TRUE(platform::DispatchQueue::waitUntilGlobalQueueIsIdle(10));
+    const double tune = AppDelegate::getPlayer()->duration();
+    ASSERT_GT(tune, 5.0);
+    int silentSeconds = 0;
+    for (int second = 1; second < static_cast<int>(2.5 * tune); ++second) {
+        silentSeconds += peakOfNextSecond() < 0.01f ? 1 : 0;
+    }
+    EXPECT_EQ(silentSeconds, 0);
 }
 
 TEST_F(Launch, ToggleMusicTwiceLeavesTheSettingAndThePlayerAsTheyWere) {

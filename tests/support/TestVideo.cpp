@@ -104,7 +104,8 @@ bool TestVideo::write(const std::filesystem::path& path) const {
     w.video = avcodec_alloc_context3(h264);
     w.video->width = width;
     w.video->height = height;
-    w.video->pix_fmt = AV_PIX_FMT_YUV444P;
+    const AVPixelFormat pixelFormat = halfChroma ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV444P;
+    w.video->pix_fmt = pixelFormat;
     w.video->time_base = { 1, frameRate };
     w.video->framerate = { frameRate, 1 };
     w.video->gop_size = frameRate;  // a key frame each second
@@ -145,7 +146,7 @@ bool TestVideo::write(const std::filesystem::path& path) const {
 
     // Pictures: drawn as RGB, converted to the encoder's YUV.
     SwsContext* scaler =
-        sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV444P,
+        sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, pixelFormat,
                        SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
     int frames = static_cast<int>(std::lround(seconds * frameRate));
@@ -162,7 +163,7 @@ bool TestVideo::write(const std::filesystem::path& path) const {
             }
         }
         av_frame_unref(w.frame);
-        w.frame->format = AV_PIX_FMT_YUV444P;
+        w.frame->format = pixelFormat;
         w.frame->width = width;
         w.frame->height = height;
         ok = av_frame_get_buffer(w.frame, 0) >= 0;

@@ -9,7 +9,8 @@ namespace lumaro::testing {
 
 // A video that a test writes for itself with libav: `frameRate` frames a second for `seconds`, each
 // frame a picture whose left half is frameColor(n) and whose right half is white, encoded without loss
-// (H.264 at quantiser 0); with `audio`, a 440 Hz tone as AAC.
+// (H.264 at quantiser 0) with full colour (4:4:4), or with `halfChroma` with colour at half size (4:2:0,
+// as the screen recorder writes); with `audio`, a 440 Hz tone as AAC.
 struct TestVideo {
     int width { 64 };
     int height { 48 };
@@ -18,6 +19,7 @@ struct TestVideo {
     std::string container { "mp4" };  // "mp4" or "mov"
     bool audio { false };
     int quantiser { 0 };  // 0: lossless
+    bool halfChroma { false };
 
     // Writes the file; false when libav refused (the reason goes to the test's log).
     bool write(const std::filesystem::path& path) const;

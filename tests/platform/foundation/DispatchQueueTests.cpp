@@ -206,11 +206,14 @@ TEST(DispatchQueue, GlobalQueueRunsTasksConcurrently) {
 TEST(DispatchQueue, WaitingForTheGlobalQueueCoversWhatItsTasksHoldAndLetGo) {
     // What a task holds goes away with the task, before the queue counts as idle.
     struct Held {
-        std::atomic<bool>& released;
+        explicit Held(std::atomic<bool>& flag) : released(flag) {}
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
         ~Held() {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             released = true;
         }
+        std::atomic<bool>& released;
     };
     std::atomic<bool> released { false };
     std::atomic<bool> release { false };

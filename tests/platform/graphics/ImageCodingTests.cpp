@@ -44,6 +44,26 @@ TEST(ImageCoding, PngRoundTripKeepsEveryPixel) {
     EXPECT_COLOR_NEAR(decoded->pixelColor(35, 15), Color::rgba(1, 1, 0, 0.5), 2.0 / 255);
 }
 
+TEST(ImageCoding, PngOfAnOpaquePictureHasNoAlphaAndEveryPixelExactly) {
+    auto context = ImageContext::begin({ 30, 20 }, true, 1);
+    for (int x = 0; x < 30; ++x) {
+        context->context().fillRect({ static_cast<double>(x), 0, 1, 20 },
+                                    Color::rgba(x / 29.0, 0.3, 1 - x / 29.0));
+    }
+    auto original = context->image();
+    auto png = original->pngData();
+    ASSERT_TRUE(png.has_value());
+    ASSERT_GT(png->size(), 25U);
+    EXPECT_EQ((*png)[25], 2) << "colour type RGB";
+    auto decoded = Image::fromData(*png);
+    ASSERT_TRUE(decoded);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            EXPECT_EQ(decoded->pixelColor(x, y), original->pixelColor(x, y)) << x << "," << y;
+        }
+    }
+}
+
 TEST(ImageCoding, JpegRoundTripAtQualityPointEightStaysNearTheColours) {
     auto original = quadrants({ 64, 64 }, 1);
     auto jpeg = original->jpegData(0.8);

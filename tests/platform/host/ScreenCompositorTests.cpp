@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
 #include "platform/host/ScreenCompositor.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -116,4 +122,78 @@ TEST(ScreenCompositor, AChangeInAViewComposesOnlyItsPixelsUnderTheWindowsInFront
     EXPECT_EQ(compositor.changedPixels(), (platform::Rect { 0, 0, 1170, 2532 }));
     EXPECT_PIXEL(*compositor.image(), (platform::Point { 50, 50 }), Color::blueColor());
     EXPECT_PIXEL(*compositor.image(), (platform::Point { 70, 70 }), Color::greenColor());
+}
+
+namespace {
+
+// Pixels of two pictures that are not exactly alike (every pixel when their sizes differ).
+std::size_t unlikePixels(const platform::Image& a, const platform::Image& b) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) {
+        return static_cast<std::size_t>(a.pixelWidth()) * static_cast<std::size_t>(a.pixelHeight()) + 1;
+    }
+    std::size_t unlike = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y) {
+        for (int x = 0; x < a.pixelWidth(); ++x) {
+            const Color p = a.pixelColor(x, y);
+            const Color q = b.pixelColor(x, y);
+            unlike += p.red != q.red || p.green != q.green || p.blue != q.blue || p.alpha != q.alpha ? 1 : 0;
+        }
+    }
+    return unlike;
+}
+
+}  // namespace
+
+// While the host offers its picture, a snapshot of a screen that has not changed since it was composed
+// is that picture; in every case it has exactly the pixels of a full redraw (transparent where no
+// window draws), and keeps them while the screen changes.
+TEST(ScreenCompositor, ASnapshotOfTheShownScreenEqualsAFullRedraw) {
+    struct Case {
+        const char* name;
+        platform::Rect windowFrame;
+        std::vector<std::string> overlay;
+        bool changeAfterCompose;
+        bool copied;
+    };
+    const Case cases[] = {
+        { "window over the whole screen", { 0, 0, 390, 844 }, {}, false, true },
+        { "window over part of it", { 20, 30, 200, 300 }, {}, false, true },
+        { "window between pixels", { 10.2, 30, 200, 300 }, {}, false, false },
+        { "help overlay shown", { 0, 0, 390, 844 }, { "Keys" }, false, false },
+        { "changed since composed", { 0, 0, 390, 844 }, {}, true, false },
+    };
+    auto& application = platform::Application::shared();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = platform::Window::create(c.windowFrame);
+        window->setBackgroundColor(Color::rgba(0.9, 0.8, 0.2, 0.7));
+        auto card = platform::View::create({ 10.5, 10.25, 80, 120 });
+        card->setBackgroundColor(Color::whiteColor());
+        card->layer()->setCornerRadius(8);
+        card->layer()->setShadowOpacity(0.5);
+        window->addSubview(card);
+        window->makeKeyAndVisible();
+
+        ScreenCompositor compositor;
+        compositor.setOverlay(c.overlay);
+        ASSERT_TRUE(compositor.compose());
+        if (c.changeAfterCompose) {
+            card->setBackgroundColor(Color::blueColor());
+        }
+        EXPECT_EQ(compositor.currentScreenPicture() != nullptr, c.copied);
+        application.setCurrentScreenPictureSource([&] { return compositor.currentScreenPicture(); });
+        auto snapshot = application.snapshotScreen();
+        application.setCurrentScreenPictureSource(nullptr);
+        auto redrawn = application.snapshotScreen();
+        ASSERT_TRUE(snapshot && redrawn);
+        EXPECT_EQ(unlikePixels(*snapshot, *redrawn), 0U);
+        EXPECT_NEAR(snapshot->pixelColor(1, 1).alpha, c.windowFrame.x() > 0 ? 0.0 : 0.7, 0.01);
+        // The screen goes on changing; the snapshot keeps its pixels.
+        card->setBackgroundColor(Color::blueColor());
+        ASSERT_TRUE(compositor.compose());
+        EXPECT_EQ(unlikePixels(*snapshot, *redrawn), 0U);
+        const platform::Point inCard { c.windowFrame.x() + 50, c.windowFrame.y() + 50 };
+        EXPECT_PIXEL(*compositor.image(), inCard, Color::blueColor());
+        window->setHidden(true);
+    }
 }

@@ -8,45 +8,33 @@
 #include <vector>
 
 #include "platform/foundation/AppContainer.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/AudioPlayer.h"
+#include "tests/platform/media/ToneFile.h"
 
 namespace {
 
 using platform::AudioPlayer;
 
-// Writes a mono 16-bit WAV file holding a sine tone of `seconds` at `rate`.
-std::string writeTone(const std::string& name, double seconds, int rate) {
-    std::string path = (platform::AppContainer::tmp() / name).string();
-    auto frames = static_cast<std::uint32_t>(seconds * rate);
-    std::vector<std::int16_t> samples(frames);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        samples[i] = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * i / rate));
-    }
-    auto put32 = [](std::ofstream& out, std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto put16 = [](std::ofstream& out, std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    std::ofstream out(path, std::ios::binary);
-    out.write("RIFF", 4);
-    put32(out, 36 + frames * 2);
-    out.write("WAVEfmt ", 8);
-    put32(out, 16);
-    put16(out, 1);
-    put16(out, 1);
-    put32(out, static_cast<std::uint32_t>(rate));
-    put32(out, static_cast<std::uint32_t>(rate * 2));
-    put16(out, 2);
-    put16(out, 16);
-    out.write("data", 4);
-    put32(out, frames * 2);
-    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(frames) * 2);
-    return path;
-}
+using media_test::writeTone;
 
 class AudioPlayerTest : public ::testing::Test {
 protected:
     platform::RunLoop& loop = platform::RunLoop::main();
     std::string tone = writeTone("tone.wav", 0.5, 22050);
+
+    // The loudest sample of the next `frames` frames the mixer gives.
+    static float peakOfNextFrames(std::size_t frames) {
+        std::vector<float> out(frames * 2, 0);
+        platform::AudioMixer::shared().mix(out.data(), frames);
+        float peak = 0;
+        for (float s : out) {
+            peak = std::max(peak, std::fabs(s));
+        }
+        return peak;
+    }
 };
 
 TEST_F(AudioPlayerTest, MissingOrUndecodableFileGivesNoPlayer) {
@@ -117,17 +105,7 @@ TEST_F(AudioPlayerTest, ANewPlayerEndsNoOtherPlayer) {
 }
 
 TEST_F(AudioPlayerTest, MixerHearsOnlyLivePlayingVoices) {
-    auto& mixer = platform::AudioMixer::shared();
-    std::vector<float> out(std::size_t { 2 } * 2048, 0);
-    auto loudness = [&] {
-        std::fill(out.begin(), out.end(), 0.0f);
-        mixer.mix(out.data(), 2048);
-        float peak = 0;
-        for (float s : out) {
-            peak = std::max(peak, std::fabs(s));
-        }
-        return peak;
-    };
+    auto loudness = [] { return peakOfNextFrames(2048); };
     // Endless, so that the audio device's own thread cannot run the sound out before the test listens.
     auto player = AudioPlayer::createWithContentsOfFile(tone);
     player->setNumberOfLoops(-1);
@@ -141,6 +119,57 @@ TEST_F(AudioPlayerTest, MixerHearsOnlyLivePlayingVoices) {
     player->play();
     player.reset();
     EXPECT_EQ(loudness(), 0.0f);
+}
+
+TEST_F(AudioPlayerTest, ALongSoundSoundsAtOnceIsWholeOnceDecodedAndLoops) {
+    platform::AudioMixer::shared().playSilently();  // this test alone moves the mixer
+    // Three seconds: the first is decoded when the player is made, the rest on a global queue.
+    auto player = AudioPlayer::createWithContentsOfFile(writeTone("long.wav", 3, 22050));
+    ASSERT_NE(player, nullptr);
+    player->setNumberOfLoops(-1);
+    player->play();
+    EXPECT_GT(peakOfNextFrames(2048), 0.1f) << "the start sounds at once";
+    EXPECT_NEAR(player->duration(), 3.0, 0.001);
+    ASSERT_TRUE(platform::DispatchQueue::waitUntilGlobalQueueIsIdle(10));
+    // Through the whole sound and into its second round, second by second: never silent.
+    for (int second = 0; second < 4; ++second) {
+        EXPECT_GT(peakOfNextFrames(platform::AudioBuffer::kSampleRate), 0.1f) << "second " << second;
+    }
+}
+
+TEST(AudioMixer, AVoiceAtTheEndOfItsStartWaitsThereInSilenceForTheRest) {
+    auto& mixer = platform::AudioMixer::shared();
+    mixer.playSilently();
+    auto buffer = [](std::size_t frames, float value) {
+        auto b = std::make_shared<platform::AudioBuffer>();
+        b->samples.assign(frames * 2, value);
+        return b;
+    };
+    auto voice = std::make_shared<platform::AudioVoice>();
+    voice->buffer = buffer(100, 0.5f);
+    voice->awaitingRest = true;
+    voice->active = true;
+    mixer.start(voice);
+    std::vector<float> out(600, 0);
+    mixer.mix(out.data(), 300);
+    EXPECT_EQ(out[199], 0.5f);
+    EXPECT_EQ(out[200], 0.0f);
+    EXPECT_TRUE(voice->active);
+    EXPECT_EQ(voice->cursorFrame, 100U);
+
+    auto whole = buffer(200, 0.25f);
+    std::fill_n(whole->samples.begin(), 200, 0.5f);
+    {
+        std::lock_guard lock(mixer.mutex());
+        voice->buffer = whole;
+        voice->awaitingRest = false;
+    }
+    std::fill(out.begin(), out.end(), 0.0f);
+    mixer.mix(out.data(), 150);
+    EXPECT_EQ(out[0], 0.25f) << "it goes on where it stood";
+    EXPECT_EQ(out[199], 0.25f);
+    EXPECT_EQ(out[200], 0.0f);
+    EXPECT_FALSE(voice->active) << "then ends as a sound played once";
 }
 
 TEST_F(AudioPlayerTest, AHeadlessRunOpensNoDeviceSaysSoOnceAndKeepsTheTiming) {

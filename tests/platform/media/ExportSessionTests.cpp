@@ -8,6 +8,7 @@
 #include "platform/media/AssetExportSession.h"
 #include "platform/media/TypeIdentifiers.h"
 #include "platform/media/URLAsset.h"
+#include "tests/platform/media/VideoTestSupport.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/support/TestVideo.h"
 
@@ -79,6 +80,50 @@ TEST(ExportSession, MediumPresetMakesH264InTheContainerTheFileTypeNames) {
     std::string head(12, '\0');
     mov.read(head.data(), 12);
     EXPECT_EQ(head.substr(4, 8), std::string("ftypqt  "));
+}
+
+// Every picture of the source comes out once, in order, at its time and in its colours: made smaller
+// (medium), and kept at its size, where a 4:2:0 source goes to the encoder without being converted.
+TEST(ExportSession, ExportedPicturesAreTheSourceFramesAtTheirTimes) {
+    TempDirectory folder;
+    struct Case {
+        const char* name;
+        std::string_view preset;
+        TestVideo source;
+        int width;
+        int height;
+    };
+    for (const Case& c :
+         { Case { "medium", AssetExportSession::presetMediumQuality,
+                  TestVideo { .width = 1280, .height = 720 }, 960, 540 },
+           Case { "highest", AssetExportSession::presetHighestQuality,
+                  TestVideo { .width = 320, .height = 240, .halfChroma = true }, 320, 240 } }) {
+        SCOPED_TRACE(c.name);
+        auto source = folder / (std::string(c.name) + "-source.mp4");
+        auto output = folder / (std::string(c.name) + "-export.mp4");
+        ASSERT_TRUE(c.source.write(source));
+        auto session = AssetExportSession::create(URLAsset::create(URL::fileURL(source)), c.preset);
+        session->setOutputFileType(type::mpeg4Movie);
+        session->setOutputURL(URL::fileURL(output));
+        ASSERT_EQ(exportAndWait(session), ExportSessionStatus::completed);
+
+        media_test::DecodedVideo video = media_test::decodeVideo(output);
+        EXPECT_EQ(video.width, c.width);
+        EXPECT_EQ(video.height, c.height);
+        ASSERT_EQ(video.frames.size(), 20U);
+        for (std::size_t n = 0; n < video.frames.size(); ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_NEAR(video.frames[n].seconds, static_cast<double>(n) / 10, 1e-3);
+            platform::Color expected = TestVideo::frameColor(static_cast<int>(n));
+            auto left = video.rgb(n, c.width / 4, c.height / 2);
+            EXPECT_TRUE(lumaro::testing::closeColors(
+                platform::Color::rgba(left[0] / 255.0, left[1] / 255.0, left[2] / 255.0), expected, 0.04));
+            auto right = video.rgb(n, c.width * 3 / 4, c.height / 2);
+            EXPECT_TRUE(lumaro::testing::closeColors(
+                platform::Color::rgba(right[0] / 255.0, right[1] / 255.0, right[2] / 255.0),
+                platform::Color::rgba(1, 1, 1), 0.04));
+        }
+    }
 }
 
 TEST(ExportSession, PresetsAndFileTypesOutsideTheListAreRefused) {

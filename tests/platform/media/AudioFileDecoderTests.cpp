@@ -1,0 +1,89 @@
+// Decoding a sound block by block gives the same stereo samples at the mixer's rate as decoding it
+// whole, whatever the blocks, for rates below, at and above the mixer's, mono and stereo.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/media/AudioBuffer.h"
+#include "platform/media/AudioFileDecoder.h"
+#include "tests/platform/media/ToneFile.h"
+
+namespace {
+
+using platform::AudioBuffer;
+using platform::AudioFileDecoder;
+
+// The whole sound resampled at once, linearly: output frame i at source position i * from / to,
+// the last source frame repeated at the end, floor(frames * to / from) frames in all.
+std::vector<float> referenceStereo(const std::vector<std::int16_t>& samples, int channels, int rate) {
+    const std::size_t frames = samples.size() / static_cast<std::size_t>(channels);
+    auto at = [&](std::size_t frame, int c) {
+        const int channel = channels > 1 ? c : 0;
+        return static_cast<float>(
+                   samples[frame * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)]) /
+               32768.0f;
+    };
+    const double ratio = static_cast<double>(rate) / AudioBuffer::kSampleRate;
+    const auto outFrames = static_cast<std::size_t>(std::floor(static_cast<double>(frames) / ratio));
+    std::vector<float> out;
+    for (std::size_t i = 0; i < outFrames; ++i) {
+        const double source = static_cast<double>(i) * ratio;
+        const auto index = static_cast<std::size_t>(source);
+        const std::size_t next = std::min(index + 1, frames - 1);
+        const auto t = static_cast<float>(source - static_cast<double>(index));
+        for (int c = 0; c < 2; ++c) {
+            out.push_back(at(index, c) * (1 - t) + at(next, c) * t);
+        }
+    }
+    return out;
+}
+
+TEST(AudioFileDecoder, BlocksOfAnySizeGiveTheSamplesOfTheWholeSound) {
+    struct Case {
+        int rate;
+        int channels;
+        std::size_t frames;
+    };
+    const Case cases[] = {
+        { 22050, 1, 10007 }, { 44100, 2, 9001 }, { 48000, 2, 5003 }, { 96000, 1, 12001 }, { 32000, 2, 3 }
+    };
+    const std::size_t blocks[] = { 1, 333, 4096, std::numeric_limits<std::size_t>::max() };
+    for (const Case& c : cases) {
+        std::vector<std::int16_t> samples(c.frames * static_cast<std::size_t>(c.channels));
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            samples[i] =
+                static_cast<std::int16_t>(9000 * std::sin(0.013 * static_cast<double>(i)) + (i % 7) * 300);
+        }
+        const auto file = media_test::writeWav("sound.wav", samples, c.rate, c.channels);
+        const auto expected = referenceStereo(samples, c.channels, c.rate);
+        for (std::size_t block : blocks) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.rate << " Hz, " << c.channels << " channels, blocks of " << block);
+            auto decoder = AudioFileDecoder::open(file);
+            ASSERT_TRUE(decoder);
+            EXPECT_EQ(decoder->estimatedSampleCount() / 2,
+                      static_cast<std::size_t>(
+                          std::ceil(static_cast<double>(c.frames) * AudioBuffer::kSampleRate / c.rate)));
+            std::vector<float> out;
+            while (decoder->decode(block, out)) {
+            }
+            decoder->finish(out);
+            ASSERT_EQ(out.size(), expected.size());
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                differing += std::fabs(out[i] - expected[i]) > 1e-6f ? 1 : 0;
+            }
+            EXPECT_EQ(differing, 0U);
+        }
+        auto whole = AudioBuffer::decodeFile(file);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(whole->samples.size(), expected.size());
+    }
+}
+
+}  // namespace
