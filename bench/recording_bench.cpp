@@ -1,9 +1,11 @@
 // Screen recording: the main thread's frame time of a board-like screen while the device records, next to
-// the same frame without recording (the ratio is the goal: 1.1 at most); and the encoder's throughput at
-// 1170 x 2532 pixels, in frames a second (goal: 30 at least).
+// the same frame without recording (the ratio of their CPU times is the goal: 1.1 at most); and the
+// encoder's throughput at 1170 x 2532 pixels, in frames a second (goal: 30 at least). The goals are in
+// bench/goals/recording.tsv.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -87,11 +89,15 @@ void BM_BoardFrameWhileRecording(benchmark::State& state) {
 }
 BENCHMARK(BM_BoardFrameWhileRecording)->Unit(benchmark::kMillisecond);
 
-// Every picture encoded (the encoder waited for), each a different full-screen picture.
+// Every picture encoded (the encoder waited for), each a different full-screen picture handed over as
+// changed everywhere (the most the encoder's copies and colour conversion can have to do): a band of
+// colour that moves down a light screen. Reports frames a second of real time ("frames_per_second").
 void BM_EncoderThroughput(benchmark::State& state) {
     constexpr int kWidth = 1170;
     constexpr int kHeight = 2532;
-    std::vector<std::uint8_t> picture(static_cast<std::size_t>(kWidth) * kHeight * 4, 0xFF);
+    constexpr int kBand = 40;
+    constexpr std::size_t kRowBytes = static_cast<std::size_t>(kWidth) * 4;
+    std::vector<std::uint8_t> picture(kRowBytes * kHeight, 0xF0);
     auto file = benchFolder() / "throughput.mp4";
     std::string error;
     auto encoder = VideoEncoder::open(file, { kWidth, kHeight, kWidth, kHeight, false }, error);
@@ -99,17 +105,28 @@ void BM_EncoderThroughput(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    double time = 0;
-    for (auto _ : state) {
-        // A band that moves down the screen: a different picture each frame.
-        int band = static_cast<int>(time * 30 * 40) % (kHeight - 40);
-        for (int row = band; row < band + 40; ++row) {
-            picture[static_cast<std::size_t>(row) * kWidth * 4] ^= 0xFF;
+    auto paintBand = [&](int top, std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
+        for (int row = top; row < top + kBand; ++row) {
+            std::uint8_t* pixel = picture.data() + static_cast<std::size_t>(row) * kRowBytes;
+            for (int x = 0; x < kWidth; ++x, pixel += 4) {
+                pixel[0] = blue;
+                pixel[1] = green;
+                pixel[2] = red;
+            }
         }
-        encoder->submit(picture.data(), kWidth * 4, 0, kHeight, time, false, true);
-        time += 1.0 / 30;
+    };
+    int frame = 0;
+    auto started = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const int band = (frame * kBand) % (kHeight - kBand);
+        paintBand(band, 0x30, 0x90, 0xD0);
+        encoder->submit(picture.data(), kWidth * 4, { 0, 0, kWidth, kHeight }, frame / 30.0, false, true);
+        paintBand(band, 0xF0, 0xF0, 0xF0);
+        ++frame;
     }
     encoder->finish();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    state.counters["frames_per_second"] = seconds > 0 ? frame / seconds : 0;
     state.SetItemsProcessed(state.iterations());
     std::filesystem::remove_all(benchFolder());
 }

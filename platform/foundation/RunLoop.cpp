@@ -1,7 +1,9 @@
 #include "platform/foundation/RunLoop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -15,9 +17,28 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// The clock counts whole nanoseconds: sums of delays are then exact, so a call due after three
+// one-second delays falls due in a single three-second advance, and the other way round, whatever
+// the clock read when virtual time began (seconds as floating point would round differently).
+using Ticks = std::int64_t;
+constexpr double kTicksPerSecond = 1e9;
+// About 31 years: far enough for any delay, and far from the end of the tick range.
+constexpr double kLongestSeconds = 1e9;
+
+Ticks toTicks(TimeInterval seconds) {
+    if (std::isnan(seconds)) {
+        return 0;
+    }
+    return std::llround(std::clamp(seconds, -kLongestSeconds, kLongestSeconds) * kTicksPerSecond);
+}
+
+TimeInterval toSeconds(Ticks ticks) {
+    return static_cast<double>(ticks) / kTicksPerSecond;
+}
+
 // Due time and a sequence number: calls due at the same time run in scheduling order.
 struct TimerKey {
-    TimeInterval due;
+    Ticks due;
     std::uint64_t sequence;
     bool operator<(const TimerKey& other) const {
         return due != other.due ? due < other.due : sequence < other.sequence;
@@ -35,7 +56,7 @@ struct RunLoop::State {
     std::uint64_t nextSequence { 1 };
     std::thread::id mainThread { std::this_thread::get_id() };
     bool virtualTime { false };
-    TimeInterval virtualNow { 0 };
+    Ticks virtualNow { 0 };
     SteadyClock::time_point realStart { SteadyClock::now() };
     bool stopRequested { false };
     std::shared_ptr<const Task> wakeHook;
@@ -46,11 +67,11 @@ struct RunLoop::State {
         return !posted.empty() || (!timers.empty() && timers.begin()->first.due <= nowLocked());
     }
 
-    TimeInterval nowLocked() const {
+    Ticks nowLocked() const {
         if (virtualTime) {
             return virtualNow;
         }
-        return std::chrono::duration<TimeInterval>(SteadyClock::now() - realStart).count();
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - realStart).count();
     }
 };
 
@@ -82,20 +103,33 @@ void RunLoop::post(Task task) {
     callWakeHook();
 }
 
+namespace {
+
+// Adds a delayed call due at `ticks` of the clock, or that long from now; answers its id.
+template <typename State>
+RunLoop::TimerId addTimer(State& state, Ticks ticks, bool fromNow, RunLoop::Task task) {
+    RunLoop::TimerId id = 0;
+    {
+        std::lock_guard lock(state.mutex);
+        id = state.nextSequence++;
+        TimerKey key { fromNow ? state.nowLocked() + ticks : ticks, id };
+        state.timers.emplace(key, std::move(task));
+        state.timerKeys.emplace(id, key);
+    }
+    state.wake.notify_all();
+    return id;
+}
+
+}  // namespace
+
 RunLoop::TimerId RunLoop::postDelayed(TimeInterval delay, Task task) {
-    return postAt(now() + std::max(0.0, delay), std::move(task));
+    TimerId id = addTimer(*m_state, std::max<Ticks>(0, toTicks(delay)), true, std::move(task));
+    callWakeHook();
+    return id;
 }
 
 RunLoop::TimerId RunLoop::postAt(TimeInterval when, Task task) {
-    TimerId id = 0;
-    {
-        std::lock_guard lock(m_state->mutex);
-        id = m_state->nextSequence++;
-        TimerKey key { when, id };
-        m_state->timers.emplace(key, std::move(task));
-        m_state->timerKeys.emplace(id, key);
-    }
-    m_state->wake.notify_all();
+    TimerId id = addTimer(*m_state, toTicks(when), false, std::move(task));
     callWakeHook();
     return id;
 }
@@ -113,7 +147,7 @@ bool RunLoop::cancel(TimerId id) {
 
 TimeInterval RunLoop::now() const {
     std::lock_guard lock(m_state->mutex);
-    return m_state->nowLocked();
+    return toSeconds(m_state->nowLocked());
 }
 
 void RunLoop::setVirtualTime(bool on) {
@@ -121,14 +155,14 @@ void RunLoop::setVirtualTime(bool on) {
     if (on == m_state->virtualTime) {
         return;
     }
-    TimeInterval current = m_state->nowLocked();
+    Ticks current = m_state->nowLocked();
     m_state->virtualTime = on;
     if (on) {
         m_state->virtualNow = current;
     } else {
         // Keep the clock continuous when going back to real time.
         m_state->realStart = SteadyClock::now() - std::chrono::duration_cast<SteadyClock::duration>(
-                                                      std::chrono::duration<TimeInterval>(current));
+                                                      std::chrono::nanoseconds(current));
     }
 }
 
@@ -176,11 +210,11 @@ std::size_t RunLoop::runUntilIdle() {
 }
 
 void RunLoop::advance(TimeInterval seconds) {
-    TimeInterval target = 0;
+    Ticks target = 0;
     {
         std::lock_guard lock(m_state->mutex);
         assert(m_state->virtualTime && "advance() needs virtual time");
-        target = m_state->virtualNow + std::max(0.0, seconds);
+        target = m_state->virtualNow + std::max<Ticks>(0, toTicks(seconds));
     }
     runUntilIdle();
     for (;;) {
@@ -212,8 +246,8 @@ bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseco
         constexpr auto kRecheck = std::chrono::milliseconds(2);
         auto wakeAt = std::min(deadline, SteadyClock::now() + kRecheck);
         if (!m_state->virtualTime && !m_state->timers.empty()) {
-            auto untilDue = std::chrono::duration<TimeInterval>(m_state->timers.begin()->first.due -
-                                                                m_state->nowLocked());
+            auto untilDue =
+                std::chrono::nanoseconds(m_state->timers.begin()->first.due - m_state->nowLocked());
             wakeAt = std::min(
                 wakeAt, SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(untilDue));
         }
@@ -240,9 +274,9 @@ void RunLoop::run() {
         }
         auto ready = [this] { return m_state->stopRequested || m_state->hasDueWorkLocked(); };
         if (!m_state->timers.empty() && !m_state->virtualTime) {
-            auto untilDue = std::chrono::duration<TimeInterval>(m_state->timers.begin()->first.due -
-                                                                m_state->nowLocked());
-            m_state->wake.wait_for(lock, std::chrono::duration_cast<SteadyClock::duration>(untilDue), ready);
+            auto untilDue =
+                std::chrono::nanoseconds(m_state->timers.begin()->first.due - m_state->nowLocked());
+            m_state->wake.wait_for(lock, untilDue, ready);
         } else {
             m_state->wake.wait(lock, ready);
         }
@@ -267,7 +301,7 @@ std::optional<TimeInterval> RunLoop::nextDueTime() const {
     if (m_state->timers.empty()) {
         return std::nullopt;
     }
-    return m_state->timers.begin()->first.due;
+    return toSeconds(m_state->timers.begin()->first.due);
 }
 
 void RunLoop::setWakeHook(Task hook) {

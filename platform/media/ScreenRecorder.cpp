@@ -29,6 +29,14 @@ int evenPixels(Float pixels) {
     return std::max(2, static_cast<int>(std::lround(pixels)) & ~1);
 }
 
+// The whole pixels a box of the picture touches.
+PixelBox pixelBox(const Rect& drawn) {
+    const auto left = static_cast<int>(std::floor(drawn.minX()));
+    const auto top = static_cast<int>(std::floor(drawn.minY()));
+    return { left, top, static_cast<int>(std::ceil(drawn.maxX())) - left,
+             static_cast<int>(std::ceil(drawn.maxY())) - top };
+}
+
 }  // namespace
 
 ScreenRecorder& ScreenRecorder::shared() {
@@ -203,18 +211,20 @@ std::optional<std::string> ScreenRecorder::beginSegment(State state) {
     m_lastKey = m_segmentStart;
 
     // The first picture: the host's, when it has one, else the recorder's own.
+    m_lastHanded = m_segmentStart;
     if (m_hostCompositor == nullptr) {
         m_ownCompositor = std::make_unique<ScreenCompositor>();
         m_ownCompositor->compose();
-        submit(*m_ownCompositor, true);
+        submit(*m_ownCompositor, std::nullopt, m_segmentStart);
     } else if (m_hostCompositor->pixels() != nullptr) {
-        submit(*m_hostCompositor, true);
+        submit(*m_hostCompositor, std::nullopt, m_segmentStart);
     }
     scheduleTick();
     return std::nullopt;
 }
 
 std::unique_ptr<VideoEncoder> ScreenRecorder::endSegment() {
+    forgetWaiting();
     if (m_tick != 0) {
         RunLoop::main().cancel(m_tick);
         m_tick = 0;
@@ -232,7 +242,8 @@ void ScreenRecorder::stop(StopCompletion completion) {
         }
         return;
     }
-    // The last picture again, so that the video lasts until now.
+    // The newest picture, then the last picture again, so that the video lasts until now.
+    submitWaiting();
     m_encoder->repeatLast(segmentTime(), RunLoop::main().isVirtualTime());
     auto encoder = endSegment();
     State state = m_state;
@@ -289,6 +300,7 @@ void ScreenRecorder::encoderFailed(std::uint64_t generation, const std::string& 
 void ScreenRecorder::suspendForExit() {
     assertMainThread();
     if (isRecording()) {
+        submitWaiting();
         m_encoder->repeatLast(segmentTime(), RunLoop::main().isVirtualTime());
         auto encoder = endSegment();
         if (auto failure = encoder->finish()) {
@@ -311,30 +323,70 @@ double ScreenRecorder::segmentTime() const {
 
 void ScreenRecorder::attachHostCompositor(const ScreenCompositor* compositor) {
     assertMainThread();
+    if (compositor != m_hostCompositor) {
+        forgetWaiting();  // its picture belongs to the compositor that goes
+    }
     m_hostCompositor = compositor;
 }
 
 void ScreenRecorder::hostComposed() {
-    if (isRecording() && m_hostCompositor != nullptr) {
-        submit(*m_hostCompositor, false);
+    if (!isRecording() || m_hostCompositor == nullptr) {
+        return;
+    }
+    const PixelBox changed = pixelBox(m_hostCompositor->changedPixels());
+    const double now = RunLoop::main().now();
+    const double interval = 1.0 / kFramesPerSecond;
+    if (m_waitingTurn == 0 && now - m_lastHanded >= interval) {
+        m_lastHanded = now;
+        submit(*m_hostCompositor, changed, now);
+        return;
+    }
+    // Too soon after the last: this picture waits for its turn (a newer one takes its place).
+    m_waitingBox = m_waitingBox.unionWith(changed);
+    m_waitingTime = now;
+    if (m_waitingTurn == 0) {
+        m_waitingTurn = RunLoop::main().postAt(m_lastHanded + interval, [this] {
+            m_waitingTurn = 0;
+            submitWaiting();
+        });
     }
 }
 
-void ScreenRecorder::submit(const ScreenCompositor& compositor, bool whole) {
+void ScreenRecorder::submitWaiting() {
+    if (m_waitingBox.isEmpty() || !isRecording() || m_hostCompositor == nullptr) {
+        forgetWaiting();
+        return;
+    }
+    // The compositor still holds the newest picture: every compose since is in the box.
+    const PixelBox box = m_waitingBox;
+    const double time = m_waitingTime;
+    forgetWaiting();
+    m_lastHanded = RunLoop::main().now();
+    submit(*m_hostCompositor, box, time);
+}
+
+void ScreenRecorder::forgetWaiting() {
+    if (m_waitingTurn != 0) {
+        RunLoop::main().cancel(m_waitingTurn);
+        m_waitingTurn = 0;
+    }
+    m_waitingBox = {};
+}
+
+void ScreenRecorder::submit(const ScreenCompositor& compositor,
+                            std::optional<PixelBox> changed,
+                            double time) {
     if (compositor.pixels() == nullptr || compositor.pixelWidth() != m_encoder->sourceWidth() ||
         compositor.pixelHeight() != m_encoder->sourceHeight()) {
         return;  // no picture yet, or one of another screen
     }
-    double now = RunLoop::main().now();
-    bool key = whole || now - m_lastKey >= kKeyFrameInterval;
+    const bool key = !changed || time - m_lastKey >= kKeyFrameInterval;
     if (key) {
-        m_lastKey = now;
+        m_lastKey = time;
     }
-    Rect changed = whole ? Rect { 0, 0, static_cast<Float>(compositor.pixelWidth()),
-                                  static_cast<Float>(compositor.pixelHeight()) }
-                         : compositor.changedPixels();
-    m_encoder->submit(compositor.pixels(), compositor.stride(), static_cast<int>(changed.y()),
-                      static_cast<int>(std::ceil(changed.height())), now - m_segmentStart, key,
+    const PixelBox box =
+        changed.value_or(PixelBox { 0, 0, compositor.pixelWidth(), compositor.pixelHeight() });
+    m_encoder->submit(compositor.pixels(), compositor.stride(), box, time - m_segmentStart, key,
                       RunLoop::main().isVirtualTime());
 }
 
@@ -350,8 +402,9 @@ void ScreenRecorder::tick() {
     if (!isRecording()) {
         return;
     }
+    submitWaiting();  // before a repeated picture, which comes later
     if (m_ownCompositor && m_ownCompositor->needsCompose() && m_ownCompositor->compose()) {
-        submit(*m_ownCompositor, false);
+        submit(*m_ownCompositor, pixelBox(m_ownCompositor->changedPixels()), RunLoop::main().now());
     }
     double now = RunLoop::main().now();
     if (now - m_lastKey >= kKeyFrameInterval) {

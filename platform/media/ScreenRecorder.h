@@ -11,6 +11,7 @@
 
 #include "platform/foundation/PlistValue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/media/ScreenPictureConverter.h"
 
 namespace platform {
 
@@ -32,8 +33,11 @@ class VideoEncoder;
 // Frames: while recording, every picture the screen composes is handed to a VideoEncoder (H.264 on a
 // thread of its own), only when the screen changed, with a key frame at least every kKeyFrameInterval
 // seconds; timestamps come from the main run loop's clock, so a recording made on the virtual clock
-// lasts as long as the script's waits. In the window the host's compositor hands its pictures over;
-// without one (headless), the recorder composes the screen itself kFramesPerSecond times a second.
+// lasts as long as the script's waits. In the window the host's compositor hands its pictures over,
+// at most kFramesPerSecond a second (the video's rate): a picture composed sooner after the last one
+// handed over waits, and goes with its own time when that interval is up unless a newer one came, so
+// the main thread copies pictures no more often than the video takes them. Without a host compositor
+// (headless), the recorder composes the screen itself kFramesPerSecond times a second.
 //
 // Failures (a full disk, a file that cannot be written) end the recording: the main screen stops
 // reporting captured (with its notification), every segment is removed and nothing is saved; the
@@ -109,7 +113,12 @@ private:
     std::optional<std::string> beginSegment(State state);
     void scheduleTick();
     void tick();
-    void submit(const ScreenCompositor& compositor, bool whole);
+    // Hands the compositor's picture to the encoder, as taken at `time` (run-loop clock): all of it, or
+    // the box that changed.
+    void submit(const ScreenCompositor& compositor, std::optional<PixelBox> changed, double time);
+    // Hands over the host's picture that waited for its turn, if any.
+    void submitWaiting();
+    void forgetWaiting();
     double segmentTime() const;
     // Ends this launch's segment: the encoder, the timers and the own compositor go. Answers the
     // encoder, for its file to be finished.
@@ -132,6 +141,12 @@ private:
     double m_segmentStart { 0 };
     double m_lastKey { 0 };
     RunLoop::TimerId m_tick { 0 };
+    // The host's pictures: when one was last handed over; what changed since, and when, while the
+    // newest waits for its turn (m_waitingTurn: the call that hands it over).
+    double m_lastHanded { 0 };
+    PixelBox m_waitingBox;
+    double m_waitingTime { 0 };
+    RunLoop::TimerId m_waitingTurn { 0 };
     const ScreenCompositor* m_hostCompositor { nullptr };
     std::unique_ptr<ScreenCompositor> m_ownCompositor;
 };

@@ -31,12 +31,27 @@ int even(int pixels) {
     return std::max(2, pixels & ~1);
 }
 
+// Copies a box of 32-bit pixels from one picture to another of the same size.
+void copyBox(const std::uint8_t* from, int fromStride, std::uint8_t* to, int toStride, const PixelBox& box) {
+    if (box.isEmpty()) {
+        return;
+    }
+    const auto offset = static_cast<std::ptrdiff_t>(box.x) * 4;
+    const auto bytes = static_cast<std::size_t>(box.width) * 4;
+    for (int row = box.y; row < box.y + box.height; ++row) {
+        std::memcpy(to + static_cast<std::ptrdiff_t>(row) * toStride + offset,
+                    from + static_cast<std::ptrdiff_t>(row) * fromStride + offset, bytes);
+    }
+}
+
 }  // namespace
 
 struct VideoEncoder::Codec {
     AVFormatContext* format { nullptr };
     AVCodecContext* encoder { nullptr };
     AVStream* stream { nullptr };
+    // The picture's own conversion (none for sizes it does not handle: then the scaler's).
+    std::optional<ScreenPictureConverter> converter;
     SwsContext* scaler { nullptr };
     AVFrame* frame { nullptr };
     AVPacket* packet { nullptr };
@@ -105,7 +120,10 @@ std::unique_ptr<VideoEncoder> VideoEncoder::open(const std::filesystem::path& fi
         c.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "preset", "veryfast", 0);
+    // Screen pictures are mostly still or flat: the quickest motion search finds what moves, and this
+    // preset keeps the arithmetic coder and the deblocking filter (the smallest files at this speed),
+    // so that a full-size phone screen encodes well above 30 frames a second on two cores.
+    av_dict_set(&options, "preset", "superfast", 0);
     // Each frame comes out as soon as it is in: frames come only when the screen changes, so a
     // look-ahead would hold them (and the file's progress) back for seconds.
     av_dict_set(&options, "tune", "zerolatency", 0);
@@ -136,12 +154,17 @@ std::unique_ptr<VideoEncoder> VideoEncoder::open(const std::filesystem::path& fi
     }
     c.headerWritten = true;
 
-    c.scaler = sws_getContext(s.sourceWidth, s.sourceHeight, AV_PIX_FMT_BGRA, s.width, s.height,
-                              AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (ScreenPictureConverter::handles(s.sourceWidth, s.sourceHeight, s.width, s.height)) {
+        c.converter.emplace(s.sourceWidth, s.sourceHeight, s.width, s.height);
+    } else {
+        c.scaler = sws_getContext(s.sourceWidth, s.sourceHeight, AV_PIX_FMT_BGRA, s.width, s.height,
+                                  AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    }
     c.frame = av_frame_alloc();
     c.packet = av_packet_alloc();
     c.held = av_packet_alloc();
-    if (c.scaler == nullptr || c.frame == nullptr || c.packet == nullptr || c.held == nullptr) {
+    if ((!c.converter && c.scaler == nullptr) || c.frame == nullptr || c.packet == nullptr ||
+        c.held == nullptr) {
         error = "no memory for the encoder";
         return nullptr;
     }
@@ -165,14 +188,12 @@ VideoEncoder::~VideoEncoder() {
 
 void VideoEncoder::submit(const std::uint8_t* pixels,
                           int stride,
-                          int changedTop,
-                          int changedHeight,
+                          PixelBox changed,
                           double time,
                           bool keyFrame,
                           bool keepEveryPicture) {
     const int rowBytes = m_settings.sourceWidth * 4;
-    const int top = std::clamp(changedTop, 0, m_settings.sourceHeight);
-    const int bottom = std::clamp(changedTop + changedHeight, top, m_settings.sourceHeight);
+    const PixelBox whole { 0, 0, m_settings.sourceWidth, m_settings.sourceHeight };
     {
         std::unique_lock lock(m_mutex);
         if (keepEveryPicture) {
@@ -182,15 +203,10 @@ void VideoEncoder::submit(const std::uint8_t* pixels,
             return;
         }
         // The first picture is copied whole: nothing earlier fills the rest.
-        const int from = m_hasPicture ? top : 0;
-        const int to = m_hasPicture ? bottom : m_settings.sourceHeight;
-        for (int row = from; row < to; ++row) {
-            std::memcpy(m_screen.data() + static_cast<std::ptrdiff_t>(row) * rowBytes,
-                        pixels + static_cast<std::ptrdiff_t>(row) * stride, rowBytes);
-        }
+        const PixelBox box = m_hasPicture ? changed.clippedTo(whole.width, whole.height) : whole;
+        copyBox(pixels, stride, m_screen.data(), rowBytes, box);
         m_hasPicture = true;
-        m_dirtyTop = std::min(m_dirtyTop, from);
-        m_dirtyBottom = std::max(m_dirtyBottom, to);
+        m_dirty = m_dirty.unionWith(box);
         m_pending = true;
         m_pendingTime = time;
         m_pendingKey = m_pendingKey || keyFrame;
@@ -260,21 +276,19 @@ void VideoEncoder::run() {
         double time = 0;
         bool key = false;
         bool stopping = false;
+        PixelBox changed;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_pending || m_stopping; });
             stopping = m_stopping;
             if (m_pending && !m_failure) {
                 // A copy, so that the owner may hand over the next picture while this one is encoded.
-                // Only the rows that changed since the last copy: the owner's next picture waits
-                // for this lock no longer than those take.
-                const std::size_t rowBytes = static_cast<std::size_t>(m_settings.sourceWidth) * 4;
-                for (int row = m_dirtyTop; row < m_dirtyBottom; ++row) {
-                    const std::size_t offset = static_cast<std::size_t>(row) * rowBytes;
-                    std::memcpy(m_working.data() + offset, m_screen.data() + offset, rowBytes);
-                }
-                m_dirtyTop = m_settings.sourceHeight;
-                m_dirtyBottom = 0;
+                // Only the box that changed since the last copy: the owner's next picture waits
+                // for this lock no longer than that takes.
+                const int rowBytes = m_settings.sourceWidth * 4;
+                copyBox(m_screen.data(), rowBytes, m_working.data(), rowBytes, m_dirty);
+                changed = m_dirty;
+                m_dirty = {};
                 time = m_pendingTime;
                 key = m_pendingKey;
             }
@@ -292,7 +306,11 @@ void VideoEncoder::run() {
             if (m_lastPts < 0) {
                 key = true;
             }
-            if (auto failure = encode(&m_working, pts, key)) {
+            auto failure = convert(changed);
+            if (!failure) {
+                failure = encode(false, pts, key);
+            }
+            if (failure) {
                 fail(*failure);
             } else {
                 m_lastPts = pts;
@@ -307,7 +325,7 @@ void VideoEncoder::run() {
     if (hasFailed()) {
         return;
     }
-    if (auto failure = encode(nullptr, 0, false)) {
+    if (auto failure = encode(true, 0, false)) {
         fail(*failure);
         return;
     }
@@ -322,19 +340,31 @@ void VideoEncoder::run() {
     }
 }
 
-std::optional<std::string> VideoEncoder::encode(const std::vector<std::uint8_t>* picture,
-                                                std::int64_t pts,
-                                                bool keyFrame) {
+std::optional<std::string> VideoEncoder::convert(PixelBox changed) {
     Codec& c = *m_codec;
-    int code = 0;
-    if (picture != nullptr) {
-        if (code = av_frame_make_writable(c.frame); code < 0) {
-            return "no memory for a frame: " + avError(code);
-        }
-        const std::uint8_t* source[1] = { picture->data() };
-        const int sourceStride[1] = { m_settings.sourceWidth * 4 };
+    if (changed.isEmpty()) {
+        return std::nullopt;
+    }
+    // Still the frame's own buffer, unless the encoder kept a reference to it (then a copy).
+    if (int code = av_frame_make_writable(c.frame); code < 0) {
+        return "no memory for a frame: " + avError(code);
+    }
+    const int stride = m_settings.sourceWidth * 4;
+    if (c.converter) {
+        c.converter->convert(m_working.data(), stride, changed, c.frame->data, c.frame->linesize);
+    } else {
+        const std::uint8_t* source[1] = { m_working.data() };
+        const int sourceStride[1] = { stride };
         sws_scale(c.scaler, source, sourceStride, 0, m_settings.sourceHeight, c.frame->data,
                   c.frame->linesize);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> VideoEncoder::encode(bool flush, std::int64_t pts, bool keyFrame) {
+    Codec& c = *m_codec;
+    int code = 0;
+    if (!flush) {
         c.frame->pts = pts;
         c.frame->pict_type = keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
         code = avcodec_send_frame(c.encoder, c.frame);

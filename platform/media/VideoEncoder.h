@@ -11,14 +11,17 @@
 #include <thread>
 #include <vector>
 
+#include "platform/media/ScreenPictureConverter.h"
+
 namespace platform {
 
 // Writes pictures of the screen into an H.264 video file, on a thread of its own.
 //
 // The caller hands over pictures as they are composed (premultiplied 32-bit ARGB in native byte
 // order, the compositor's form) with their time in seconds from the start of the file. submit() only
-// copies the part of the picture that changed into the encoder's own copy of the screen and wakes the
-// encoder thread; scaling, colour conversion, encoding and writing happen there. When pictures come
+// copies the box of the picture that changed into the encoder's own copy of the screen and wakes the
+// encoder thread; scaling, colour conversion, encoding and writing happen there, and the conversion
+// too only where the picture changed (the video frame keeps the rest). When pictures come
 // faster than the encoder takes them, the newest wins and carries the latest time: the video holds
 // fewer frames, never a frame late. A caller whose clock is not real time (a script on the virtual
 // clock) asks to wait for the encoder instead (`keepEveryPicture`), so that every picture is kept. A frame
@@ -54,12 +57,11 @@ public:
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
-    // A picture at `time` seconds: rows `changedTop` to `changedTop + changedHeight` (the part that
-    // changed since the last picture) are copied; the rest is kept from earlier pictures.
+    // A picture at `time` seconds: the `changed` box (what changed since the last picture) is copied;
+    // the rest is kept from earlier pictures.
     void submit(const std::uint8_t* pixels,
                 int stride,
-                int changedTop,
-                int changedHeight,
+                PixelBox changed,
                 double time,
                 bool keyFrame,
                 bool keepEveryPicture = false);
@@ -81,10 +83,11 @@ private:
     explicit VideoEncoder(const Settings& settings);
 
     void run();
-    // Encodes one picture (nullptr: flush); a message when writing failed.
-    std::optional<std::string> encode(const std::vector<std::uint8_t>* picture,
-                                      std::int64_t pts,
-                                      bool keyFrame);
+    // Brings the frame up to date with the working copy of the picture inside `changed`; a message
+    // when the frame cannot be written.
+    std::optional<std::string> convert(PixelBox changed);
+    // Encodes the frame (or, with `flush`, what the encoder still holds); a message when writing failed.
+    std::optional<std::string> encode(bool flush, std::int64_t pts, bool keyFrame);
     // Writes the held packet, lasting `duration` (encoder time base).
     std::optional<std::string> writeHeld(std::int64_t duration);
     void fail(const std::string& message);
@@ -98,9 +101,8 @@ private:
     std::condition_variable m_taken;     // the encoder took the pending picture
     std::vector<std::uint8_t> m_screen;  // the newest picture, guarded by m_mutex
     bool m_hasPicture { false };
-    // The rows of m_screen that changed since the encoder last copied it (guarded by m_mutex).
-    int m_dirtyTop { 0 };
-    int m_dirtyBottom { 0 };
+    // The box of m_screen that changed since the encoder last copied it (guarded by m_mutex).
+    PixelBox m_dirty;
     bool m_pending { false };
     double m_pendingTime { 0 };
     bool m_pendingKey { false };

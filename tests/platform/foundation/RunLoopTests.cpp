@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -142,7 +143,41 @@ TEST(RunLoop, VirtualTimeDoesNotMoveWithoutAdvance) {
     bool ran = false;
     loop.postDelayed(0.001, [&] { ran = true; });
     EXPECT_FALSE(loop.runUntil([&] { return ran; }, std::chrono::milliseconds(20)));
-    EXPECT_EQ(loop.nextDueTime(), loop.now() + 0.001);
+    EXPECT_DOUBLE_EQ(loop.nextDueTime().value_or(0), loop.now() + 0.001);
     loop.advance(0.001);
     EXPECT_TRUE(ran);
+}
+
+// Where the clock reads so that seconds in floating point would round three steps of 0.1 apart from
+// one of 0.3, steps and a single wait still meet exactly: a countdown scheduling each step from the
+// last ends within one wait (were the steps late), and a call due after one delay runs after as many
+// waits of a step (were they early).
+TEST(RunLoop, ChainedDelaysAndOneWaitMeetWhateverTheClockReads) {
+    auto& loop = RunLoop::main();
+    constexpr double kStep = 0.1;
+    auto chainedSum = [](double at) { return ((at + kStep) + kStep) + kStep; };
+    for (int tries = 0; tries < 10000 && chainedSum(loop.now()) == loop.now() + 3 * kStep; ++tries) {
+        loop.advance(0.000123);
+    }
+    const double at = loop.now();
+    ASSERT_NE(chainedSum(at), at + 3 * kStep);
+
+    if (chainedSum(at) > at + 3 * kStep) {
+        int stepsLeft = 3;
+        std::function<void()> step = [&] {
+            if (--stepsLeft > 0) {
+                loop.postDelayed(kStep, step);
+            }
+        };
+        loop.postDelayed(kStep, step);
+        loop.advance(3 * kStep);
+        EXPECT_EQ(stepsLeft, 0);
+    } else {
+        bool ran = false;
+        loop.postDelayed(3 * kStep, [&] { ran = true; });
+        for (int i = 0; i < 3; ++i) {
+            loop.advance(kStep);
+        }
+        EXPECT_TRUE(ran);
+    }
 }

@@ -17,6 +17,7 @@
 #include "platform/foundation/UUID.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/host/ScreenCompositor.h"
 #include "platform/media/ScreenRecorder.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
@@ -195,6 +196,40 @@ TEST_F(ScreenRecorderTest, RecordingOfAnAnimationHoldsTheComposedFramesAtTheirTi
     }
 }
 
+TEST_F(ScreenRecorderTest, HostPicturesFasterThanTheVideoRateKeepTheNewestAtItsTime) {
+    // The host composes; pictures closer than a video frame apart wait for their turn, the newest
+    // taking the place of one still waiting, and one still waiting at the stop goes in before the end.
+    platform::ScreenCompositor compositor;
+    compositor.compose();
+    recorder.attachHostCompositor(&compositor);
+    auto show = [&](double after, const Color& color) {
+        loop.advance(after);
+        box->setBackgroundColor(color);
+        compositor.compose();
+        recorder.hostComposed();
+    };
+    ASSERT_EQ(recorder.start(), std::nullopt);  // red at 0
+    show(0.01, Color::greenColor());            // too soon: waits
+    show(0.01, Color::blueColor());             // takes its place; goes at 1/30 s, dated 0.02
+    show(0.5, Color::yellowColor());            // long after: goes at once
+    show(0.01, Color::orangeColor());           // waits, and goes in at the stop
+    ASSERT_EQ(stopAndWait(), std::nullopt);
+    recorder.attachHostCompositor(nullptr);
+
+    ASSERT_EQ(videos().size(), 1U);
+    auto video = media_test::decodeVideo(videos()[0]);
+    const std::vector<std::pair<double, Color>> expected = { { 0, Color::redColor() },
+                                                             { 0.02, Color::blueColor() },
+                                                             { 0.52, Color::yellowColor() },
+                                                             { 0.53, Color::orangeColor() } };
+    ASSERT_GE(video.frames.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(video.frames[i].seconds, expected[i].first, 0.002) << "frame " << i;
+        EXPECT_TRUE(near(video.rgb(i, 300, 400), rgb(expected[i].second))) << "frame " << i;
+    }
+    EXPECT_TRUE(near(video.rgb(video.frames.size() - 1, 300, 400), rgb(Color::orangeColor())));
+}
+
 TEST_F(ScreenRecorderTest, HalfSizeRecordsHalfThePixelsRoundedToEven) {
     recorder.setHalfSize(true);
     ASSERT_EQ(recorder.start(), std::nullopt);
@@ -204,6 +239,10 @@ TEST_F(ScreenRecorderTest, HalfSizeRecordsHalfThePixelsRoundedToEven) {
     auto video = media_test::decodeVideo(videos()[0]);
     EXPECT_EQ(video.width, 584);  // 1170 / 2 = 585, made even
     EXPECT_EQ(video.height, 1266);
+    // The red box (pixels 150 to 450 across, 300 to 600 down) at half its place, on white.
+    EXPECT_TRUE(near(video.rgb(0, 150, 200), rgb(Color::redColor())));
+    EXPECT_TRUE(near(video.rgb(0, 400, 800), rgb(Color::whiteColor())));
+    EXPECT_TRUE(near(video.rgb(0, 583, 1265), rgb(Color::whiteColor())));
 }
 
 TEST_F(ScreenRecorderTest, RecordingGoesOnAfterARelaunchAndEndsAsOneVideo) {
