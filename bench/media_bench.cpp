@@ -121,7 +121,8 @@ const std::filesystem::path& recording() {
                 lastKey = time;
             }
             drawScreen(screen, n);
-            encoder->submit(screen.data(), kWidth * 4, 0, kHeight, time, key, true);
+            encoder->submit(screen.data(), kWidth * 4, platform::PixelBox { 0, 0, kWidth, kHeight }, time,
+                            key, true);
         }
         if (!encoder->finish()) {
             std::filesystem::rename(partial, file);
