@@ -18,6 +18,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -76,22 +77,28 @@ def base_name(run_name):
 
 
 def benchmark_filter(names):
-    alternatives = "|".join(re.sub(r"([.\[\]()*+?{}|^$\\])", r"\\\1", n) for n in sorted(names))
+    alternatives = "|".join(re.sub(r"([.\[\]()*+?{}|^$\\])", r"\\\1", base_name(n)) for n in sorted(names))
     return f"^({alternatives}){NAME_SUFFIX}$"
 
 
 def run_binary(path, names, extra_arguments):
     """Runs one binary on the named benchmarks; answers {registered name: run} or an error text."""
-    command = [str(path), "--benchmark_format=json", f"--benchmark_filter={benchmark_filter(names)}"]
-    command += extra_arguments
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, check=False)
-    if result.returncode != 0:
-        last = result.stderr.strip().splitlines()[-1:] or [f"exit status {result.returncode}"]
-        return f"{path.name} failed: {last[0]}"
-    try:
-        report = json.loads(result.stdout)
-    except json.JSONDecodeError:
-        return f"{path.name} wrote no JSON report"
+    # The report goes to a file of its own: what the code under measurement logs on standard output
+    # must not spoil it.
+    with tempfile.TemporaryDirectory() as folder:
+        out = Path(folder) / "report.json"
+        command = [str(path), f"--benchmark_filter={benchmark_filter(names)}", f"--benchmark_out={out}",
+                   "--benchmark_out_format=json"]
+        command += extra_arguments
+        result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                                check=False)
+        if result.returncode != 0:
+            last = result.stderr.strip().splitlines()[-1:] or [f"exit status {result.returncode}"]
+            return f"{path.name} failed: {last[0]}"
+        try:
+            report = json.loads(out.read_text())
+        except (OSError, json.JSONDecodeError):
+            return f"{path.name} wrote no JSON report"
     runs = {}
     for run in report.get("benchmarks", []):
         name = base_name(run.get("run_name", run["name"]))
@@ -112,7 +119,7 @@ def seconds(run):
 
 
 def find_run(runs, name):
-    run = runs.get(name)
+    run = runs.get(base_name(name))
     if run is None:
         return None, f"{name} did not run"
     if run.get("error_occurred"):
