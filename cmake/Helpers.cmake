@@ -4,10 +4,11 @@ function(lumaro_glob_sources out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# Test programs are compiled without optimisation, with line tables, in the optimised build: they need
-# no more, and they are half of what the build compiles. The libraries under test keep the build type's flags.
+# Test programs are compiled without optimisation (with line tables only in the optimised build): they
+# need no more, and they are half of what each build compiles. The libraries under test keep the build's
+# flags, the sanitizer builds' -O1 included.
 function(lumaro_test_compile_options name)
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0 -g1>)
+  target_compile_options(${name} PRIVATE -O0 $<$<CONFIG:RelWithDebInfo,Release>:-g1>)
 endfunction()
 
 # One GoogleTest executable per test folder; each test runs as its own process under CTest, so
