@@ -159,14 +159,16 @@ TEST_F(RecordAndSendTest, ARecordingStartedBeforeARelaunchIsTakenUpAfterIt) {
     expectVideoReport("Recorded across a relaunch.");
 }
 
-// A launch loads none of the media libraries: the game's first frames, its music and its menu need
-// none of them. The screen recorder's encoder loads them when a recording starts, and the recording
-// that it makes is sent as in every other launch.
+// A launch loads none of the media libraries, nor the Unicode libraries or the gazetteer: the game's
+// first frames, its music and its menu need none of them. The screen recorder's encoder loads the media
+// libraries when a recording starts, and the recording that it makes is sent as in every other launch.
 TEST_F(RecordAndSendTest, TheMediaLibrariesAreLoadedOnlyWhenARecordingNeedsThem) {
-    const std::regex mediaLibrary(R"(file=(libav(format|codec|util)|libsw(scale|resample))\.so)");
+    const std::regex loadedOnFirstUse(
+        R"(file=(libav(format|codec|util)|libsw(scale|resample)|libicu(uc|i18n)|libgeonames)\.so)");
     const std::string launch = playNotingLibraries("settle 10\nwait 2\n");
     ASSERT_NE(launch.find("file=libAppPlatform.so"), std::string::npos) << "the loader noted nothing";
-    EXPECT_FALSE(std::regex_search(launch, mediaLibrary));
+    std::smatch loaded;
+    EXPECT_FALSE(std::regex_search(launch, loaded, loadedOnFirstUse)) << loaded.str();
 
     const std::string recording =
         playNotingLibraries(startSteps(true) + kStopSteps + sendSteps("Loaded when needed."));
