@@ -159,12 +159,13 @@ TEST_F(RecordAndSendTest, ARecordingStartedBeforeARelaunchIsTakenUpAfterIt) {
     expectVideoReport("Recorded across a relaunch.");
 }
 
-// A launch loads none of the media libraries, nor the Unicode libraries or the gazetteer: the game's
-// first frames, its music and its menu need none of them. The screen recorder's encoder loads the media
-// libraries when a recording starts, and the recording that it makes is sent as in every other launch.
+// A headless launch loads none of the media libraries, nor the Unicode libraries, the windowing and
+// sound library or the gazetteer: the game's first frames, its music and its menu need none of them. The
+// screen recorder's encoder loads the media libraries when a recording starts, and the recording that it
+// makes is sent as in every other launch.
 TEST_F(RecordAndSendTest, TheMediaLibrariesAreLoadedOnlyWhenARecordingNeedsThem) {
     const std::regex loadedOnFirstUse(
-        R"(file=(libav(format|codec|util)|libsw(scale|resample)|libicu(uc|i18n)|libgeonames)\.so)");
+        R"(file=(libav(format|codec|util)|libsw(scale|resample)|libicu(uc|i18n)|libSDL2|libgeonames)[-.])");
     const std::string launch = playNotingLibraries("settle 10\nwait 2\n");
     ASSERT_NE(launch.find("file=libAppPlatform.so"), std::string::npos) << "the loader noted nothing";
     std::smatch loaded;
