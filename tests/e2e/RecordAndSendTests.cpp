@@ -33,7 +33,9 @@ protected:
         return playScript(home.path(), script, arguments, settings);
     }
 
-    // Plays `script` with the system loader noting every library it loads, and answers its notes.
+    // Plays `script` with the system loader noting every library it loads, and answers the game's notes
+    // (the loader also notes the programs the game or a sanitizer runtime starts, e.g. a symbolizer; those
+    // never load the platform library).
     std::string playNotingLibraries(const std::string& script) {
         const auto notes = home.path() / "loader-notes";
         std::filesystem::create_directories(notes);
@@ -42,7 +44,11 @@ protected:
         std::string text;
         for (const auto& entry : std::filesystem::directory_iterator(notes)) {
             std::ifstream file(entry.path());
-            text.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            const std::string process { std::istreambuf_iterator<char>(file),
+                                        std::istreambuf_iterator<char>() };
+            if (process.find("file=libAppPlatform.so") != std::string::npos) {
+                text += process;
+            }
             std::filesystem::remove(entry.path());
         }
         return text;
