@@ -419,7 +419,7 @@ bool GraphicsContext::drawImageOnPixelGrid(const Image& image, const Rect& targe
     const double top = std::round(y0);
     const double width = std::round(x1) - left;
     const double height = std::round(y1) - top;
-    if (width < 1 || height < 1 || width > 16384 || height > 16384) {
+    if (width < 1 || height < 1 || width > maxPixelGridSide || height > maxPixelGridSide) {
         return false;
     }
     cairo_surface_t* source = image.surfaceScaledTo(static_cast<int>(width), static_cast<int>(height));

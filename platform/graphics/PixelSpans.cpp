@@ -121,6 +121,33 @@ PixelSpans::PixelSpans(cairo_surface_t* source) : m_width(cairo_image_surface_ge
         }
         m_opaque = m_opaque && row.opaqueBegin == 0 && row.opaqueEnd == m_width;
     }
+    m_opaqueRect = findOpaqueRect();
+}
+
+PixelRect PixelSpans::findOpaqueRect() const {
+    const int height = static_cast<int>(m_rows.size());
+    if (height == 0) {
+        return {};
+    }
+    const Row& middle = m_rows[static_cast<std::size_t>(height / 2)];
+    const int left = middle.opaqueBegin;
+    const int right = middle.opaqueEnd;
+    if (right <= left) {
+        return {};
+    }
+    const auto covers = [&](int y) {
+        const Row& row = m_rows[static_cast<std::size_t>(y)];
+        return row.opaqueBegin <= left && row.opaqueEnd >= right;
+    };
+    int top = height / 2;
+    while (top > 0 && covers(top - 1)) {
+        --top;
+    }
+    int bottom = height / 2 + 1;
+    while (bottom < height && covers(bottom)) {
+        ++bottom;
+    }
+    return { left, top, right - left, bottom - top };
 }
 
 void PixelSpans::drawOver(cairo_surface_t* source,

@@ -28,6 +28,9 @@ public:
 
     // Every pixel fully opaque.
     bool opaque() const { return m_opaque; }
+    // A rectangle of the picture's pixels that are all opaque: the opaque run of the middle row, as
+    // far up and down as the rows are opaque over it (empty when the middle row has none).
+    PixelRect opaqueRect() const { return m_opaqueRect; }
 
     // Lays `source` (the picture these spans describe) over `target` with its top left corner at
     // (`left`, `top`) of the target's pixels, inside `clip` (rectangles that do not overlap). The
@@ -54,7 +57,10 @@ private:
 
     explicit PixelSpans(cairo_surface_t* source);
 
+    PixelRect findOpaqueRect() const;
+
     std::vector<Row> m_rows;
+    PixelRect m_opaqueRect;
     int m_width { 0 };
     bool m_opaque { true };
 };

@@ -2,6 +2,7 @@
 // the board fills the screen, and the bar's images are not stretched.
 #include "GameTestSupport.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ImageContext.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationBar.h"
@@ -70,7 +71,8 @@ TEST_F(BoardPicture, RoundButtonsCardsAndBarImagesKeepTheirShapeOnEveryScreen) {
 
 TEST_F(BoardPicture, FramesAreTheSamePixelsWhetherImagesAreCopiedByThePlatformOrByCairo) {
     // Two renderers of one window, one drawing images with the platform's own pixel loops, the other
-    // with cairo alone: the whole board, then the frames of a card turning over and of a found pair.
+    // with cairo alone, and a plain drawing of every view: the whole board, then the frames of a card
+    // turning over and of a found pair.
     orderedDeal();
     auto board = pushBoard();
     settle(1);
@@ -87,6 +89,10 @@ TEST_F(BoardPicture, FramesAreTheSamePixelsWhetherImagesAreCopiedByThePlatformOr
         platform::GraphicsContext::setDirectPixelCopies(true);
         ASSERT_TRUE(drawn);
         EXPECT_TRUE(samePixels(*direct.image(), *composited.image()));
+        // And what the renderer leaves out (under the cards) changes nothing: a drawing of every view.
+        auto full = platform::ImageContext::begin(window->bounds().size, false, direct.image()->scale());
+        platform::Renderer::drawPlaced(full->context(), *window);
+        EXPECT_TRUE(samePixels(*direct.image(), *full->image()));
     };
     compare("the board dealt");
     tap(*board, 0);
