@@ -115,8 +115,8 @@ struct Renderer::DrawPass {
     const View* cover { nullptr };
     std::vector<const View*> coverAncestors;
     bool beforeCover { false };
-    // Where the cover's own drawing is needed (device pixels): the damage without what views drawn
-    // after it paint fully opaque. Empty: everywhere.
+    // When `coverHasHoles`: where the cover's own drawing is needed (device pixels), the damage
+    // without what views drawn after it paint fully opaque.
     std::vector<PixelRect> aroundHoles;
     bool coverHasHoles { false };
 
