@@ -3,11 +3,14 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "platform/graphics/Image.h"
+#include "platform/graphics/PixelSpans.h"
 #include "platform/graphics/RoundedRectPath.h"
 #include "platform/graphics/ShadowMask.h"
 
@@ -320,21 +323,80 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, ContentMod
 
 namespace {
 
-// Whether the clip (in device space: the matrix is the identity) is made of rectangles on whole pixels,
-// so that no pixel is partly covered.
-bool clipIsWholePixels(cairo_t* cairo) {
+std::atomic<bool> g_directPixelCopies { true };
+
+// The clip (in device space: the matrix is the identity) as rectangles of whole pixels that do not
+// overlap; none when some pixel is partly covered or the clip is not made of rectangles.
+std::optional<std::vector<PixelRect>> wholePixelClip(cairo_t* cairo) {
     cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cairo);
-    bool whole = list->status == CAIRO_STATUS_SUCCESS;
-    for (int i = 0; whole && i < list->num_rectangles; ++i) {
-        const cairo_rectangle_t& r = list->rectangles[i];
-        whole = r.x == std::round(r.x) && r.y == std::round(r.y) && r.width == std::round(r.width) &&
-                r.height == std::round(r.height);
+    std::optional<std::vector<PixelRect>> rects;
+    if (list->status == CAIRO_STATUS_SUCCESS) {
+        rects.emplace();
+        for (int i = 0; rects && i < list->num_rectangles; ++i) {
+            const cairo_rectangle_t& r = list->rectangles[i];
+            if (r.x != std::round(r.x) || r.y != std::round(r.y) || r.width != std::round(r.width) ||
+                r.height != std::round(r.height)) {
+                rects.reset();
+                break;
+            }
+            rects->push_back({ static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
+                               static_cast<int>(r.height) });
+        }
     }
     cairo_rectangle_list_destroy(list);
-    return whole;
+    if (rects) {
+        const auto overlap = [](const PixelRect& a, const PixelRect& b) {
+            return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+        };
+        for (std::size_t i = 0; i < rects->size(); ++i) {
+            for (std::size_t j = i + 1; j < rects->size(); ++j) {
+                if (overlap((*rects)[i], (*rects)[j])) {
+                    return std::nullopt;
+                }
+            }
+        }
+    }
+    return rects;
+}
+
+// Whether the context draws straight into the pixels of an ARGB32 picture, device pixels being the
+// picture's own.
+bool drawsIntoPlainPixels(cairo_t* cairo) {
+    cairo_surface_t* target = cairo_get_group_target(cairo);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) {
+        return false;
+    }
+    double dx = 0;
+    double dy = 0;
+    double sx = 1;
+    double sy = 1;
+    cairo_surface_get_device_offset(target, &dx, &dy);
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    return dx == 0 && dy == 0 && sx == 1 && sy == 1;
 }
 
 }  // namespace
+
+void GraphicsContext::setDirectPixelCopies(bool enabled) {
+    g_directPixelCopies = enabled;
+}
+
+bool GraphicsContext::drawOverOnPixels(cairo_surface_t* source, int left, int top) {
+    // Only "over" at full alpha into plain pixels, inside whole-pixel rectangles: there the platform's
+    // own copy gives cairo's pixels, copying opaque runs instead of blending them.
+    if (!g_directPixelCopies || cairo_get_operator(m_cairo) != CAIRO_OPERATOR_OVER ||
+        !drawsIntoPlainPixels(m_cairo)) {
+        return false;
+    }
+    auto spans = PixelSpans::of(source);
+    auto clip = spans ? wholePixelClip(m_cairo) : std::nullopt;
+    if (!clip) {
+        return false;
+    }
+    spans->drawOver(source, cairo_get_group_target(m_cairo), left, top, *clip);
+    return true;
+}
 
 bool GraphicsContext::drawImageOnPixelGrid(const Image& image, const Rect& target, Float alpha) {
     // Only where points map to pixels by the context's own scale alone (no rotation, no view scaling):
@@ -357,7 +419,7 @@ bool GraphicsContext::drawImageOnPixelGrid(const Image& image, const Rect& targe
     const double top = std::round(y0);
     const double width = std::round(x1) - left;
     const double height = std::round(y1) - top;
-    if (width < 1 || height < 1 || width > 16384 || height > 16384) {
+    if (width < 1 || height < 1 || width > maxPixelGridSide || height > maxPixelGridSide) {
         return false;
     }
     cairo_surface_t* source = image.surfaceScaledTo(static_cast<int>(width), static_cast<int>(height));
@@ -368,13 +430,8 @@ bool GraphicsContext::drawImageOnPixelGrid(const Image& image, const Rect& targe
     cairo_identity_matrix(m_cairo);
     cairo_rectangle(m_cairo, left, top, width, height);
     cairo_clip(m_cairo);
-    cairo_set_source_surface(m_cairo, source, left, top);
-    if (alpha >= 1 && image.isOpaque() && clipIsWholePixels(m_cairo)) {
-        // An opaque source replaces the whole pixels it covers exactly as "over" would, and this way
-        // they are copied rather than blended.
-        cairo_set_operator(m_cairo, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(m_cairo);
-    } else {
+    if (alpha < 1 || !drawOverOnPixels(source, static_cast<int>(left), static_cast<int>(top))) {
+        cairo_set_source_surface(m_cairo, source, left, top);
         cairo_paint_with_alpha(m_cairo, alpha);
     }
     cairo_restore(m_cairo);

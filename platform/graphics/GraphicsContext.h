@@ -136,8 +136,15 @@ public:
     // space is this context's; leave its state as found.
     cairo_t* cairoContext() const { return m_cairo; }
 
+    // Images laid on whole pixels at full alpha are copied by the platform's own pixel loops (on by
+    // default); off, cairo composites them. The pixels are the same either way: tests compare the two.
+    static void setDirectPixelCopies(bool enabled);
+    // The longest side, in pixels, of an image laid on whole pixels (resampled once to its size).
+    static constexpr int maxPixelGridSide = 16384;
+
 private:
     bool drawImageOnPixelGrid(const Image& image, const Rect& target, Float alpha);
+    bool drawOverOnPixels(cairo_surface_t* source, int left, int top);
     struct State {
         Float alpha { 1 };
         BlendMode blendMode { BlendMode::normal };

@@ -78,8 +78,11 @@ void TextLayout::setAlignment(TextAlignment alignment) {
 }
 
 void TextLayout::setNumberOfLines(int lines) {
-    m_numberOfLines = std::max(lines, 0);
-    invalidate();
+    lines = std::max(lines, 0);
+    if (lines != m_numberOfLines) {  // a label sets it at every drawing: the layout stays while it holds
+        m_numberOfLines = lines;
+        invalidate();
+    }
 }
 
 void TextLayout::setLineBreakMode(LineBreakMode mode) {
@@ -88,8 +91,11 @@ void TextLayout::setLineBreakMode(LineBreakMode mode) {
 }
 
 void TextLayout::setWidth(Float width) {
-    m_width = width > 0 ? width : 0;
-    invalidate();
+    width = width > 0 ? width : 0;
+    if (width != m_width) {
+        m_width = width;
+        invalidate();
+    }
 }
 
 TextLayout::Laid TextLayout::makeLayout(Float width) const {

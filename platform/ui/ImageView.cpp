@@ -2,7 +2,10 @@
 
 #include <cairo.h>
 
+#include <cmath>
+
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/PixelSpans.h"
 
 namespace platform {
 
@@ -98,6 +101,37 @@ bool ImageView::drawsOpaquelyOverBounds() const {
     const ContentMode mode = contentMode();
     return m_image && !m_template &&
            (mode == ContentMode::scaleToFill || mode == ContentMode::scaleAspectFill) && m_image->isOpaque();
+}
+
+Rect ImageView::opaquePixelArea(const AffineTransform& toRoot, Float scale) const {
+    // A plain image moved by translation alone is laid on whole pixels by the context, resampled to
+    // the pixels it covers; its opaque rectangle there is found once per picture.
+    if (!m_image || m_template || toRoot.a != 1 || toRoot.d != 1 || toRoot.b != 0 || toRoot.c != 0 ||
+        scale <= 0) {
+        return {};
+    }
+    const Rect b = bounds();
+    const Rect target = contentRect(contentMode(), m_image->size(), b);
+    const Float left = std::round((target.minX() + toRoot.tx) * scale);
+    const Float top = std::round((target.minY() + toRoot.ty) * scale);
+    const Float width = std::round((target.maxX() + toRoot.tx) * scale) - left;
+    const Float height = std::round((target.maxY() + toRoot.ty) * scale) - top;
+    if (width < 1 || height < 1 || width > GraphicsContext::maxPixelGridSide ||
+        height > GraphicsContext::maxPixelGridSide) {
+        return {};
+    }
+    cairo_surface_t* surface = m_image->surfaceScaledTo(static_cast<int>(width), static_cast<int>(height));
+    auto spans = PixelSpans::of(surface);
+    cairo_surface_destroy(surface);
+    // Two pixels in from each side: the drawing rounds the same edges by its own arithmetic.
+    constexpr int kMargin = 2;
+    const PixelRect r = spans ? spans->opaqueRect() : PixelRect {};
+    if (r.width <= 2 * kMargin || r.height <= 2 * kMargin) {
+        return {};
+    }
+    const Rect area { (left + r.x + kMargin) / scale, (top + r.y + kMargin) / scale,
+                      (r.width - 2 * kMargin) / scale, (r.height - 2 * kMargin) / scale };
+    return area.intersection(toRoot.applyToRect(b));  // the drawing is clipped to the bounds
 }
 
 }  // namespace platform

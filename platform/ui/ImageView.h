@@ -37,6 +37,7 @@ public:
     Size sizeThatFits(Size size) const override;
     void draw(GraphicsContext& context, const Rect& dirtyRect) override;
     bool drawsOpaquelyOverBounds() const override;
+    Rect opaquePixelArea(const AffineTransform& toRoot, Float scale) const override;
 
 protected:
     explicit ImageView(const Rect& frame);

@@ -7,6 +7,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/PixelSpans.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -49,6 +50,59 @@ bool drawsSomething(const Layer::Properties& p) {
     return !p.hidden && p.opacity > 0;
 }
 
+// The whole device pixels inside `rect` (points).
+PixelRect toPixels(const Rect& rect, Float scale) {
+    constexpr Float kTolerance = 1e-6;  // a whole pixel divided by the scale and multiplied back
+    const auto x0 = static_cast<int>(std::ceil(rect.minX() * scale - kTolerance));
+    const auto y0 = static_cast<int>(std::ceil(rect.minY() * scale - kTolerance));
+    const auto x1 = static_cast<int>(std::floor(rect.maxX() * scale + kTolerance));
+    const auto y1 = static_cast<int>(std::floor(rect.maxY() * scale + kTolerance));
+    return { x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0) };
+}
+
+// Clips to device pixel rectangles, whatever the current transform.
+void clipToPixels(GraphicsContext& ctx, const std::vector<PixelRect>& rects) {
+    cairo_t* cr = ctx.cairoContext();
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    for (const PixelRect& r : rects) {
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &matrix);
+}
+
+// `area` without `holes`, as rectangles that do not overlap.
+std::vector<PixelRect> subtract(std::vector<PixelRect> area, const std::vector<PixelRect>& holes) {
+    for (const PixelRect& hole : holes) {
+        std::vector<PixelRect> left;
+        for (const PixelRect& r : area) {
+            const int top = std::max(r.y, hole.y);
+            const int bottom = std::min(r.y + r.height, hole.y + hole.height);
+            const int x0 = std::max(r.x, hole.x);
+            const int x1 = std::min(r.x + r.width, hole.x + hole.width);
+            if (top >= bottom || x0 >= x1) {
+                left.push_back(r);
+                continue;
+            }
+            // Above and below the hole across the whole width, beside it in its rows.
+            const PixelRect pieces[] = { { r.x, r.y, r.width, top - r.y },
+                                         { r.x, bottom, r.width, r.y + r.height - bottom },
+                                         { r.x, top, x0 - r.x, bottom - top },
+                                         { x1, top, r.x + r.width - x1, bottom - top } };
+            for (const PixelRect& piece : pieces) {
+                if (piece.width > 0 && piece.height > 0) {
+                    left.push_back(piece);
+                }
+            }
+        }
+        area = std::move(left);
+    }
+    return area;
+}
+
 }  // namespace
 
 struct Renderer::DrawPass {
@@ -61,6 +115,10 @@ struct Renderer::DrawPass {
     const View* cover { nullptr };
     std::vector<const View*> coverAncestors;
     bool beforeCover { false };
+    // When `coverHasHoles`: where the cover's own drawing is needed (device pixels), the damage
+    // without what views drawn after it paint fully opaque.
+    std::vector<PixelRect> aroundHoles;
+    bool coverHasHoles { false };
 
     bool leadsToCover(const View& view) const {
         return std::find(coverAncestors.begin(), coverAncestors.end(), &view) != coverAncestors.end();
@@ -110,6 +168,12 @@ void Renderer::drawLayerAndBelow(View& view, const Layer::Properties& p, DrawPas
             ctx.clipToRect(p.bounds);
         }
     }
+    const bool leavesHoles = &view == pass.cover && pass.coverHasHoles;
+    if (leavesHoles) {
+        // What later views paint opaque over the cover is not drawn twice.
+        ctx.save();
+        clipToPixels(ctx, pass.aroundHoles);
+    }
     if (p.backgroundColor && p.backgroundColor->alpha > 0) {
         if (p.cornerRadius > 0) {
             ctx.fillRoundedRect(p.bounds, p.cornerRadius, *p.backgroundColor);
@@ -127,6 +191,9 @@ void Renderer::drawLayerAndBelow(View& view, const Layer::Properties& p, DrawPas
         view.draw(ctx, dirty);
     }
     ctx.restore();
+    if (leavesHoles) {
+        ctx.restore();
+    }
     ++pass.viewsDrawn;
     auto subviews = view.subviews();  // a copy: a view's drawing may change the tree
     for (const auto& subview : subviews) {
@@ -188,18 +255,38 @@ struct Renderer::Damage {
     Rect limit;
     Float scale { 1 };
     bool animating { false };
-    // Views that paint a rectangle (root coords, whole pixels) fully opaque, in drawing order.
-    std::vector<std::pair<View*, Rect>> opaqueViews;
+    // A view and the rectangle (root coords, whole pixels) it paints fully opaque; `order`: its
+    // place in drawing order.
+    struct Opaque {
+        View* view { nullptr };
+        Rect area;
+        std::size_t order { 0 };
+    };
+    // Views that paint their whole area opaque, and views whose drawing is opaque inside, in order.
+    std::vector<Opaque> opaqueViews;
+    std::vector<Opaque> opaqueInteriors;
+    std::size_t visited { 0 };
 
     // The last view in drawing order that hides everything to be redrawn, if any.
-    View* cover() const {
+    const Opaque* cover() const {
         for (auto it = opaqueViews.rbegin(); it != opaqueViews.rend(); ++it) {
-            const Rect& solid = it->second;
+            const Rect& solid = it->area;
             if (std::all_of(rects.begin(), rects.end(), [&](const Rect& r) { return solid.contains(r); })) {
-                return it->first;
+                return &*it;
             }
         }
         return nullptr;
+    }
+
+    // What views drawn after `cover` paint opaque (device pixels).
+    std::vector<PixelRect> holesAbove(const Opaque& cover) const {
+        std::vector<PixelRect> holes;
+        for (const Opaque& inner : opaqueInteriors) {
+            if (inner.order > cover.order) {
+                holes.push_back(toPixels(inner.area, scale));
+            }
+        }
+        return holes;
     }
 
     // What the view paints fully opaque, inside whole pixels; empty when that is not sure (translucency
@@ -282,6 +369,7 @@ struct Renderer::Damage {
                  bool solid,
                  bool isRoot) {
         const Layer::Properties p = view.m_layer->presentationAt(now);
+        const std::size_t order = visited++;
         AffineTransform toRoot = isRoot ? AffineTransform::translation(-p.bounds.x(), -p.bounds.y())
                                         : p.toSuperlayer().concat(parentToRoot);
         bool running = view.m_layer->hasRunningAnimations();
@@ -289,7 +377,13 @@ struct Renderer::Damage {
         bool shown = parentShown && drawsSomething(p);
         if (shown) {
             if (Rect opaque = opaqueArea(view, p, toRoot, clip, solid); !opaque.isEmpty()) {
-                opaqueViews.emplace_back(&view, opaque);
+                opaqueViews.push_back({ &view, opaque, order });
+            }
+            if (solid && p.opacity >= 1 && !(p.masksToBounds && p.cornerRadius > 0)) {
+                Rect inner = view.opaquePixelArea(toRoot, scale).intersection(clip);
+                if (!inner.isEmpty()) {
+                    opaqueInteriors.push_back({ &view, inner, order });
+                }
             }
         }
         Rect covered = shown ? boundingBox(toRoot, coverage(p)).intersection(clip) : Rect {};
@@ -389,11 +483,19 @@ bool Renderer::render() {
     }
     cairo_clip(cr);
     DrawPass pass { ctx, &damage.rects, damage.now };
-    if (View* cover = damage.cover()) {
-        pass.cover = cover;
+    if (const Damage::Opaque* cover = damage.cover()) {
+        pass.cover = cover->view;
         pass.beforeCover = true;
-        for (View* v = cover; v != nullptr; v = v->m_superview.lock().get()) {
+        for (View* v = cover->view; v != nullptr; v = v->m_superview.lock().get()) {
             pass.coverAncestors.push_back(v);
+        }
+        if (auto holes = damage.holesAbove(*cover); !holes.empty()) {
+            std::vector<PixelRect> area;
+            for (const Rect& r : damage.rects) {
+                area.push_back(toPixels(r, scale));
+            }
+            pass.aroundHoles = subtract(std::move(area), holes);
+            pass.coverHasHoles = true;
         }
     }
     Rect all;

@@ -529,6 +529,10 @@ void View::setNeedsDisplayInRect(const Rect& rect) {
 
 void View::draw(GraphicsContext&, const Rect&) {}
 
+Rect View::opaquePixelArea(const AffineTransform&, Float) const {
+    return {};
+}
+
 void View::layerDidChange(bool geometry) {
     if (!geometry) {
         m_appearanceChanged = true;

@@ -158,6 +158,10 @@ public:
     // Hook: whether draw() paints every point of the bounds fully opaque, so that what lies below
     // the view need not be drawn.
     virtual bool drawsOpaquelyOverBounds() const { return false; }
+    // Hook: a rectangle in the root's coordinates, on whole pixels at `scale`, that draw() paints
+    // fully opaque whatever lies below when the view is placed by `toRoot` (empty when unsure), so
+    // that what lies below need not be drawn there.
+    virtual Rect opaquePixelArea(const AffineTransform& toRoot, Float scale) const;
 
     // ---- Move hooks, in the order they are called when a view moves: willMoveToSuperview,
     // didMoveToWindow (for the view and every view below it, when the window changes),

@@ -1,12 +1,16 @@
 // The board as drawn on a short phone and on a pad: round and square things keep their shape while
 // the board fills the screen, and the bar's images are not stretched.
 #include "GameTestSupport.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ImageContext.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/support/SamePixels.h"
 
 namespace lumaro::testing {
 namespace {
@@ -63,6 +67,40 @@ TEST_F(BoardPicture, RoundButtonsCardsAndBarImagesKeepTheirShapeOnEveryScreen) {
         navigation()->popToRootViewControllerAnimated(false);
         settle(1);
     }
+}
+
+TEST_F(BoardPicture, FramesAreTheSamePixelsWhetherImagesAreCopiedByThePlatformOrByCairo) {
+    // Two renderers of one window, one drawing images with the platform's own pixel loops, the other
+    // with cairo alone, and a plain drawing of every view: the whole board, then the frames of a card
+    // turning over and of a found pair.
+    orderedDeal();
+    auto board = pushBoard();
+    settle(1);
+    const auto window = delegate->window();
+    platform::Renderer direct(window);
+    platform::Renderer composited(window);
+    auto compare = [&](const char* moment) {
+        SCOPED_TRACE(moment);
+        window->setNeedsDisplay();
+        ASSERT_TRUE(direct.render());
+        platform::GraphicsContext::setDirectPixelCopies(false);
+        window->setNeedsDisplay();
+        const bool drawn = composited.render();
+        platform::GraphicsContext::setDirectPixelCopies(true);
+        ASSERT_TRUE(drawn);
+        EXPECT_TRUE(samePixels(*direct.image(), *composited.image()));
+        // And what the renderer leaves out (under the cards) changes nothing: a drawing of every view.
+        auto full = platform::ImageContext::begin(window->bounds().size, false, direct.image()->scale());
+        platform::Renderer::drawPlaced(full->context(), *window);
+        EXPECT_TRUE(samePixels(*direct.image(), *full->image()));
+    };
+    compare("the board dealt");
+    tap(*board, 0);
+    platform::RunLoop::main().advance(0.1);
+    compare("a card turning over");
+    tap(*board, 1);
+    settle(1);
+    compare("a pair found");
 }
 
 }  // namespace

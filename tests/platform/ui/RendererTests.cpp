@@ -18,6 +18,7 @@
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/support/SamePixels.h"
 
 using platform::AffineTransform;
 using platform::Color;
@@ -364,4 +365,60 @@ TEST(Renderer, AScreenDrawnFrameByFrameMatchesAWholeDrawing) {
     auto whole = platform::Application::shared().snapshotScreen();
     ASSERT_TRUE(whole);
     EXPECT_EQ(differingPixels(*compositor.image(), *whole), 0U);
+}
+
+TEST(Renderer, WhatImagesPaintOpaqueOverTheCoverIsLeftOutOnlyWhereTheyReallyHideIt) {
+    // A window-filling opaque picture (the cover) and a card on it whose image is opaque but for its
+    // rounded corners: every frame must be the very pixels of a drawing of every view.
+    auto backdrop = platform::ImageContext::begin({ 100, 100 }, false, 2);
+    backdrop->context().fillRect({ 0, 0, 100, 100 }, Color::greenColor());
+    backdrop->context().fillRect({ 10, 10, 30, 70 }, Color::blueColor());
+    auto rounded = platform::ImageContext::begin({ 30, 40 }, false, 2);
+    rounded->context().fillRoundedRect({ 0, 0, 30, 40 }, 6, Color::redColor());
+    struct Case {
+        const char* name;
+        std::function<void(View& holder, platform::ImageView& card)> change;
+    };
+    const Case cases[] = {
+        { "plain", [](View&, platform::ImageView&) {} },
+        { "off whole pixels",
+          [](View&, platform::ImageView& c) {
+              c.setFrame({ 20.3, 15.7, 30, 40 });
+          } },
+        { "translucent holder", [](View& h, platform::ImageView&) { h.setAlpha(0.5); } },
+        { "translucent card", [](View&, platform::ImageView& c) { c.setAlpha(0.5); } },
+        { "rotated", [](View&, platform::ImageView& c) { c.setTransform(AffineTransform::rotation(0.2)); } },
+        { "scaled", [](View&, platform::ImageView& c) { c.setTransform(AffineTransform::scale(0.5, 1)); } },
+        { "template", [](View&, platform::ImageView& c) { c.setRendersAsTemplate(true); } },
+        { "overlay", [](View&, platform::ImageView& c) { c.setOverlayColor(Color::white(1, 0.5)); } },
+        { "rounded holder",
+          [](View& h, platform::ImageView&) {
+              h.setClipsToBounds(true);
+              h.layer()->setCornerRadius(12);
+          } },
+        { "holder cuts the card",
+          [](View& h, platform::ImageView&) {
+              h.setClipsToBounds(true);
+              h.setFrame({ 0, 0, 35.5, 100 });
+          } },
+        { "hidden", [](View&, platform::ImageView& c) { c.setHidden(true); } },
+    };
+    for (const auto& c : cases) {
+        auto window = Window::create({ 0, 0, 100, 100 });
+        auto cover = platform::ImageView::create(backdrop->image());
+        cover->setFrame({ 0, 0, 100, 100 });
+        window->addSubview(cover);
+        auto holder = View::create({ 0, 0, 100, 100 });
+        window->addSubview(holder);
+        auto card = platform::ImageView::create(rounded->image());
+        card->setFrame({ 20, 15, 30, 40 });
+        holder->addSubview(card);
+        c.change(*holder, *card);
+        window->makeKeyAndVisible();
+        Renderer renderer(window);
+        ASSERT_TRUE(renderer.render()) << c.name;
+        auto full = platform::ImageContext::begin(window->bounds().size, false, renderer.image()->scale());
+        Renderer::drawPlaced(full->context(), *window);
+        EXPECT_TRUE(lumaro::testing::samePixels(*renderer.image(), *full->image())) << c.name;
+    }
 }
