@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/graphics/ImageSurface.h"
+#include "platform/graphics/PngReader.h"
 #include "platform/graphics/PngWriter.h"
 
 namespace platform::image_codecs {
@@ -111,6 +112,9 @@ bool pngDimensionsAcceptable(std::span<const std::uint8_t> bytes) {
 cairo_surface_t* decodePng(std::span<const std::uint8_t> bytes) {
     if (!pngDimensionsAcceptable(bytes)) {
         return nullptr;
+    }
+    if (png_reader::decodes(bytes)) {
+        return png_reader::decode(bytes);
     }
     PngReader reader { bytes };
     return toArgb32(cairo_image_surface_create_from_png_stream(readPng, &reader));
