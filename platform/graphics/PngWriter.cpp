@@ -77,8 +77,8 @@ void compressStrip(const unsigned char* data, int width, int stride, bool opaque
         return;
     }
     const auto rows = static_cast<std::size_t>(strip.last - strip.first);
-    // Screens compress to a small part of their size; the buffer grows when they do not.
-    strip.compressed.resize(std::max<std::size_t>(rowLength * rows / 8, 4096));
+    // Screens compress to a few hundredths of their size; the buffer doubles when they do not.
+    strip.compressed.resize(std::max<std::size_t>(rowLength * rows / 32, 4096));
     bool ok = true;
     for (int y = strip.first; y < strip.last && ok; ++y) {
         pngRow(reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride), width,
