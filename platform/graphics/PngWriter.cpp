@@ -9,6 +9,7 @@
 #include <limits>
 #include <span>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace platform::png_writer {
@@ -176,10 +177,15 @@ std::optional<std::vector<std::uint8_t>> encode(const unsigned char* data,
         piece.final = i + 1 == strips;
     }
     {
-        // The first strip on this thread, the others on threads of their own, all joined here.
+        // The first strip on this thread, the others on threads of their own, all joined here; a strip
+        // whose thread the system refuses is compressed here too.
         std::vector<std::jthread> helpers;
         for (std::size_t i = 1; i < pieces.size(); ++i) {
-            helpers.emplace_back([&, i] { compressStrip(data, width, stride, opaque, pieces[i]); });
+            try {
+                helpers.emplace_back([&, i] { compressStrip(data, width, stride, opaque, pieces[i]); });
+            } catch (const std::system_error&) {
+                compressStrip(data, width, stride, opaque, pieces[i]);
+            }
         }
         compressStrip(data, width, stride, opaque, pieces[0]);
     }

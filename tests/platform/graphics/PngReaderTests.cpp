@@ -27,9 +27,9 @@ std::shared_ptr<platform::Image> decodedByCairo(const std::filesystem::path& fil
 }  // namespace
 
 TEST(PngReader, EveryKindOfFileGivesCairosOwnPixels) {
-    const char* const files[] = { "rgb8.png",  "rgba8.png",         "gray8.png",     "grayalpha8.png",
-                                  "gray1.png", "palette4-trns.png", "rgb8-trns.png", "rgba8-interlaced.png",
-                                  "rgba16.png" };
+    const char* const files[] = { "rgb8.png",   "rgba8.png",         "gray8.png",     "grayalpha8.png",
+                                  "gray1.png",  "palette4-trns.png", "rgb8-trns.png", "rgba8-interlaced.png",
+                                  "rgba16.png", "rgba8-gamma1.png" };
     for (const char* file : files) {
         SCOPED_TRACE(file);
         std::ifstream in(fixture(file), std::ios::binary);
