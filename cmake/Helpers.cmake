@@ -40,3 +40,15 @@ function(lumaro_copy_resources name owner source destination comment)
     COMMENT "${comment}")
   add_dependencies(${owner} ${name})
 endfunction()
+
+# The exact name (SONAME) under which the system loader knows the shared library `name` (as in `-lname`),
+# found in `ARGN` or the usual places: for a library the build loads on first use instead of linking.
+function(lumaro_soname out name)
+  find_library(LUMARO_SONAME_${name} NAMES ${name} HINTS ${ARGN} REQUIRED)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${LUMARO_SONAME_${name}} OUTPUT_VARIABLE dump
+                  RESULT_VARIABLE failed)
+  if(failed OR NOT dump MATCHES "SONAME +([^ \n]+)")
+    message(FATAL_ERROR "No SONAME in ${LUMARO_SONAME_${name}}")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()

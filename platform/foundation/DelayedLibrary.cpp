@@ -21,10 +21,10 @@ DelayedLibrary::DelayedLibrary(std::string soname) : m_soname(std::move(soname))
 
 void* DelayedLibrary::function(const char* name) {
     std::call_once(m_loaded, [this] {
-        // Every symbol bound at once, so that a library that does not fit the build fails here, whole,
-        // rather than later in the middle of some operation; local, so that its names never interpose
-        // on those of another library.
-        m_handle = dlopen(m_soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Bound lazily, as the libraries a program links are: the first use pays only for what it
+        // calls (every function the platform calls is looked up below, so a missing one is still found
+        // at once). Local, so that its names never interpose on those of another library.
+        m_handle = dlopen(m_soname.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (!m_handle) {
             failToLoad(m_soname, dlerror());
         }

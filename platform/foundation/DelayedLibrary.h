@@ -33,3 +33,23 @@ private:
 };
 
 }  // namespace platform
+
+// Defines the C function `name` with its header's signature (the compiler checks the two against each
+// other) forwarding to the function of the same name in `library` (an expression giving a
+// DelayedLibrary&), looked up at the first call (a function-local static: once, whichever thread comes
+// first). Used between `#pragma GCC visibility push(hidden)` and `pop`, around the library's headers
+// too, so that the definitions bind the calls of the library that defines them and no other's.
+// `name` may be a macro that a header renames the function with (a version suffix): the library is asked
+// for the renamed one.
+// NOLINTBEGIN(bugprone-macro-parentheses): the parameter lists are written with their parentheses.
+#define LUMARO_DELAYED_FUNCTION(library, result, name, parameters, arguments)                  \
+    extern "C" result name parameters {                                                        \
+        static const auto real =                                                               \
+            reinterpret_cast<decltype(&name)>((library).function(LUMARO_EXPANDED_TEXT(name))); \
+        return real arguments;                                                                 \
+    }
+// NOLINTEND(bugprone-macro-parentheses)
+
+// The text of `x` once the macros in it are expanded (a version number, a renamed function).
+#define LUMARO_EXPANDED_TEXT(x) LUMARO_EXPANDED_TEXT_OF(x)
+#define LUMARO_EXPANDED_TEXT_OF(x) #x

@@ -56,16 +56,8 @@ platform::DelayedLibrary& loaded(Library library) {
 
 }  // namespace
 
-// Defines `name` with the header's signature: the library's function is looked up at the first call
-// (a function-local static, so once, whichever thread comes first) and called with the same arguments.
-// NOLINTBEGIN(bugprone-macro-parentheses): the parameter lists are written with their parentheses.
-#define LUMARO_LIBAV_FUNCTION(library, result, name, parameters, arguments)              \
-    extern "C" result name parameters {                                                  \
-        static const auto real =                                                         \
-            reinterpret_cast<decltype(&name)>(loaded(Library::library).function(#name)); \
-        return real arguments;                                                           \
-    }
-// NOLINTEND(bugprone-macro-parentheses)
+// An entry point of one of the libraries above.
+#define LUMARO_LIBAV_FUNCTION(library, ...) LUMARO_DELAYED_FUNCTION(loaded(Library::library), __VA_ARGS__)
 
 // One entry a function, as in a table.
 // clang-format off

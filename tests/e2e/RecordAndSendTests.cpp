@@ -33,7 +33,9 @@ protected:
         return playScript(home.path(), script, arguments, settings);
     }
 
-    // Plays `script` with the system loader noting every library it loads, and answers its notes.
+    // Plays `script` with the system loader noting every library it loads, and answers the game's notes
+    // (the loader also notes the programs the game or a sanitizer runtime starts, e.g. a symbolizer; those
+    // never load the platform library).
     std::string playNotingLibraries(const std::string& script) {
         const auto notes = home.path() / "loader-notes";
         std::filesystem::create_directories(notes);
@@ -42,7 +44,11 @@ protected:
         std::string text;
         for (const auto& entry : std::filesystem::directory_iterator(notes)) {
             std::ifstream file(entry.path());
-            text.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            const std::string process { std::istreambuf_iterator<char>(file),
+                                        std::istreambuf_iterator<char>() };
+            if (process.find("file=libAppPlatform.so") != std::string::npos) {
+                text += process;
+            }
             std::filesystem::remove(entry.path());
         }
         return text;
@@ -159,14 +165,17 @@ TEST_F(RecordAndSendTest, ARecordingStartedBeforeARelaunchIsTakenUpAfterIt) {
     expectVideoReport("Recorded across a relaunch.");
 }
 
-// A launch loads none of the media libraries: the game's first frames, its music and its menu need
-// none of them. The screen recorder's encoder loads them when a recording starts, and the recording
-// that it makes is sent as in every other launch.
+// A headless launch loads none of the media libraries, nor the Unicode libraries, the windowing and
+// sound library or the gazetteer: the game's first frames, its music and its menu need none of them. The
+// screen recorder's encoder loads the media libraries when a recording starts, and the recording that it
+// makes is sent as in every other launch.
 TEST_F(RecordAndSendTest, TheMediaLibrariesAreLoadedOnlyWhenARecordingNeedsThem) {
-    const std::regex mediaLibrary(R"(file=(libav(format|codec|util)|libsw(scale|resample))\.so)");
+    const std::regex loadedOnFirstUse(
+        R"(file=(libav(format|codec|util)|libsw(scale|resample)|libicu(uc|i18n)|libSDL2|libgeonames)[-.])");
     const std::string launch = playNotingLibraries("settle 10\nwait 2\n");
     ASSERT_NE(launch.find("file=libAppPlatform.so"), std::string::npos) << "the loader noted nothing";
-    EXPECT_FALSE(std::regex_search(launch, mediaLibrary));
+    std::smatch loaded;
+    EXPECT_FALSE(std::regex_search(launch, loaded, loadedOnFirstUse)) << loaded.str();
 
     const std::string recording =
         playNotingLibraries(startSteps(true) + kStopSteps + sendSteps("Loaded when needed."));
