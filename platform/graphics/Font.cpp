@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/graphics/FontSetUp.h"
 #include "platform/graphics/PangoSupport.h"
 
 namespace platform {
@@ -35,6 +36,7 @@ FontWeight weightFromFontconfig(int weight) {
 
 // The first installed font whose `property` (family, full name or PostScript name) is `name`.
 std::optional<FontMatch> findInstalled(const char* property, const std::string& name) {
+    font_set_up::waitUntilReady();
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, property, reinterpret_cast<const FcChar8*>(name.c_str()));
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_SLANT, nullptr);

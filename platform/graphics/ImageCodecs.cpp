@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include <jpeglib.h>
-#include <png.h>
 
 #include <algorithm>
 #include <bit>
@@ -14,6 +13,8 @@
 #include <memory>
 
 #include "platform/graphics/ImageSurface.h"
+#include "platform/graphics/PngReader.h"
+#include "platform/graphics/PngWriter.h"
 
 namespace platform::image_codecs {
 
@@ -112,6 +113,9 @@ cairo_surface_t* decodePng(std::span<const std::uint8_t> bytes) {
     if (!pngDimensionsAcceptable(bytes)) {
         return nullptr;
     }
+    if (png_reader::decodes(bytes)) {
+        return png_reader::decode(bytes);
+    }
     PngReader reader { bytes };
     return toArgb32(cairo_image_surface_create_from_png_stream(readPng, &reader));
 }
@@ -162,13 +166,6 @@ cairo_surface_t* decodeJpeg(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
-void appendPngBytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void flushPngBytes(png_structp /*png*/) {}
-
 bool everyPixelOpaque(const unsigned char* data, int width, int height, int stride) {
     for (int y = 0; y < height; ++y) {
         const auto* row =
@@ -180,31 +177,6 @@ bool everyPixelOpaque(const unsigned char* data, int width, int height, int stri
         }
     }
     return true;
-}
-
-// One row of cairo's native 32-bit pixels as PNG bytes: RGB when opaque, else RGBA with the colours
-// un-premultiplied (rounded to nearest).
-void pngRow(const std::uint32_t* pixels, int width, bool opaque, png_bytep out) {
-    for (int x = 0; x < width; ++x) {
-        const std::uint32_t pixel = pixels[x];
-        const std::uint32_t alpha = opaque ? 0xff : pixel >> 24;
-        std::uint32_t red = (pixel >> 16) & 0xff;
-        std::uint32_t green = (pixel >> 8) & 0xff;
-        std::uint32_t blue = pixel & 0xff;
-        if (alpha == 0) {
-            red = green = blue = 0;
-        } else if (alpha != 0xff) {
-            red = (red * 255 + alpha / 2) / alpha;
-            green = (green * 255 + alpha / 2) / alpha;
-            blue = (blue * 255 + alpha / 2) / alpha;
-        }
-        *out++ = static_cast<png_byte>(red);
-        *out++ = static_cast<png_byte>(green);
-        *out++ = static_cast<png_byte>(blue);
-        if (!opaque) {
-            *out++ = static_cast<png_byte>(alpha);
-        }
-    }
 }
 
 }  // namespace
@@ -227,37 +199,7 @@ std::optional<std::vector<std::uint8_t>> encodePng(cairo_surface_t* surface) {
         return std::nullopt;
     }
     const bool opaque = format == CAIRO_FORMAT_RGB24 || everyPixelOpaque(data, width, height, stride);
-    // Made before the setjmp and never reseated after it, so that a jump back leaves them valid.
-    const auto out = std::make_unique<std::vector<std::uint8_t>>();
-    const auto row =
-        std::make_unique<std::vector<png_byte>>(static_cast<std::size_t>(width) * (opaque ? 3 : 4));
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        return std::nullopt;
-    }
-    if (setjmp(png_jmpbuf(png)) != 0) {
-        png_destroy_write_struct(&png, &info);
-        return std::nullopt;
-    }
-    png_set_write_fn(png, out.get(), appendPngBytes, flushPngBytes);
-    // Pictures of the screen are large and written while a person or a script waits: the fastest
-    // compression, with one cheap filter, keeps them quick to write at a modest size.
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-        pngRow(reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride), width,
-               opaque, row->data());
-        png_write_row(png, row->data());
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return std::move(*out);
+    return png_writer::encode(data, width, height, stride, opaque);
 }
 
 std::optional<std::vector<std::uint8_t>> encodeJpeg(cairo_surface_t* surface, double quality) {

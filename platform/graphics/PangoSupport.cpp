@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/graphics/FontSetUp.h"
+
 namespace platform::pango_support {
 
 const cairo_font_options_t* fontOptions() {
@@ -26,6 +28,7 @@ PangoContext* measuringContext() {
     };
     thread_local Holder holder;
     if (!holder.context) {
+        font_set_up::waitUntilReady();
         PangoFontMap* map = pango_cairo_font_map_get_default();  // per thread, owned by pango
         holder.context = pango_font_map_create_context(map);
         pango_cairo_context_set_font_options(holder.context, fontOptions());

@@ -19,6 +19,7 @@
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/FontSetUp.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/host/ApplicationName.h"
 #include "platform/host/HostEvents.h"
@@ -115,6 +116,7 @@ int applicationMain(int argc,
         return 2;
     }
     const LaunchArguments& arguments = *parsed.arguments;
+    font_set_up::startInBackground();
 
     auto& loop = RunLoop::main();
     loop.bindToCurrentThread();

@@ -1,0 +1,227 @@
+#include "platform/graphics/PngWriter.h"
+
+#include <sched.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <limits>
+#include <span>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+namespace platform::png_writer {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 8> signature { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+constexpr std::uint8_t subFilter = 1;
+// Strips shorter than this are not worth a thread.
+constexpr int minimumStripRows = 128;
+constexpr int maximumStrips = 4;
+// The largest chunk data the format allows is 2^31 - 1 bytes.
+constexpr std::size_t maximumChunkData = std::size_t { 1 } << 30;
+
+// One row of cairo's native 32-bit pixels as PNG bytes: RGB when opaque, else RGBA with the colours
+// un-premultiplied (rounded to nearest).
+void pngRow(const std::uint32_t* pixels, int width, bool opaque, std::uint8_t* out) {
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t pixel = pixels[x];
+        const std::uint32_t alpha = opaque ? 0xff : pixel >> 24;
+        std::uint32_t red = (pixel >> 16) & 0xff;
+        std::uint32_t green = (pixel >> 8) & 0xff;
+        std::uint32_t blue = pixel & 0xff;
+        if (alpha == 0) {
+            red = green = blue = 0;
+        } else if (alpha != 0xff) {
+            red = (red * 255 + alpha / 2) / alpha;
+            green = (green * 255 + alpha / 2) / alpha;
+            blue = (blue * 255 + alpha / 2) / alpha;
+        }
+        *out++ = static_cast<std::uint8_t>(red);
+        *out++ = static_cast<std::uint8_t>(green);
+        *out++ = static_cast<std::uint8_t>(blue);
+        if (!opaque) {
+            *out++ = static_cast<std::uint8_t>(alpha);
+        }
+    }
+}
+
+// The "sub" filter in place, from the end: each byte less the byte of the pixel to its left.
+void subFilterRow(std::uint8_t* row, std::size_t length, std::size_t bytesPerPixel) {
+    for (std::size_t i = length; i-- > bytesPerPixel;) {
+        row[i] = static_cast<std::uint8_t>(row[i] - row[i - bytesPerPixel]);
+    }
+}
+
+// Rows [first, last) as raw deflate data that ends on a byte boundary (a sync flush), or with the
+// stream's final block for the last strip, with the Adler-32 and length of what it compressed.
+struct Strip {
+    int first { 0 };
+    int last { 0 };
+    bool final { false };
+    std::vector<std::uint8_t> compressed;
+    uLong adler { 1 };
+    std::size_t rawLength { 0 };
+    bool ok { false };
+};
+
+void compressStrip(const unsigned char* data, int width, int stride, bool opaque, Strip& strip) {
+    const std::size_t bytesPerPixel = opaque ? 3 : 4;
+    const std::size_t rowLength = static_cast<std::size_t>(width) * bytesPerPixel + 1;
+    std::vector<std::uint8_t> row(rowLength);
+    row[0] = subFilter;
+    z_stream stream {};
+    if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return;
+    }
+    const auto rows = static_cast<std::size_t>(strip.last - strip.first);
+    // Screens compress to a few hundredths of their size; the buffer doubles when they do not.
+    strip.compressed.resize(std::max<std::size_t>(rowLength * rows / 32, 4096));
+    bool ok = true;
+    for (int y = strip.first; y < strip.last && ok; ++y) {
+        pngRow(reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride), width,
+               opaque, row.data() + 1);
+        subFilterRow(row.data() + 1, rowLength - 1, bytesPerPixel);
+        strip.adler = adler32(strip.adler, row.data(), static_cast<uInt>(rowLength));
+        stream.next_in = row.data();
+        stream.avail_in = static_cast<uInt>(rowLength);
+        const bool lastRow = y + 1 == strip.last;
+        const int flush = !lastRow ? Z_NO_FLUSH : strip.final ? Z_FINISH : Z_SYNC_FLUSH;
+        // Until the row is taken whole and, at the strip's end, flushed with room to spare.
+        for (;;) {
+            if (stream.total_out == strip.compressed.size()) {
+                strip.compressed.resize(strip.compressed.size() * 2);
+            }
+            stream.next_out = strip.compressed.data() + stream.total_out;
+            stream.avail_out = static_cast<uInt>(std::min<std::size_t>(
+                strip.compressed.size() - stream.total_out, std::numeric_limits<uInt>::max()));
+            const int result = deflate(&stream, flush);
+            if (result == Z_STREAM_END) {
+                break;
+            }
+            if (result != Z_OK && result != Z_BUF_ERROR) {
+                ok = false;
+                break;
+            }
+            if (stream.avail_in == 0 && stream.avail_out > 0) {
+                // All taken and flushed as asked; only the final flush must end the stream.
+                ok = flush != Z_FINISH;
+                break;
+            }
+        }
+    }
+    strip.compressed.resize(stream.total_out);
+    strip.rawLength = rowLength * rows;
+    deflateEnd(&stream);
+    strip.ok = ok;
+}
+
+// The processors this process may run on, as far as the system says.
+int usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return std::max(1, CPU_COUNT(&set));
+    }
+    return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+}
+
+void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value >> 24));
+    out.push_back(static_cast<std::uint8_t>(value >> 16));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+// A chunk of the file: length, type, data, and the CRC-32 of type and data.
+void appendChunk(std::vector<std::uint8_t>& out, std::string_view type, std::span<const std::uint8_t> data) {
+    appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t typeAt = out.size();
+    out.insert(out.end(), type.begin(), type.end());
+    out.insert(out.end(), data.begin(), data.end());
+    uLong crc = crc32(0, out.data() + typeAt, static_cast<uInt>(type.size()));
+    if (!data.empty()) {  // crc32 answers its initial value for a null buffer
+        crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    }
+    appendBigEndian(out, static_cast<std::uint32_t>(crc));
+}
+
+// Image data in chunks of at most the format's largest size.
+void appendImageData(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> data) {
+    for (std::size_t at = 0; at < data.size(); at += maximumChunkData) {
+        appendChunk(out, "IDAT", data.subspan(at, std::min(maximumChunkData, data.size() - at)));
+    }
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> encode(const unsigned char* data,
+                                                int width,
+                                                int height,
+                                                int stride,
+                                                bool opaque) {
+    const std::size_t bytesPerPixel = opaque ? 3 : 4;
+    if (data == nullptr || width <= 0 || height <= 0 ||
+        static_cast<std::size_t>(width) * bytesPerPixel + 1 > std::numeric_limits<uInt>::max()) {
+        return std::nullopt;
+    }
+    const int strips = std::clamp(std::min(usableProcessors(), height / minimumStripRows), 1, maximumStrips);
+    std::vector<Strip> pieces(static_cast<std::size_t>(strips));
+    for (int i = 0; i < strips; ++i) {
+        auto& piece = pieces[static_cast<std::size_t>(i)];
+        piece.first = static_cast<int>(static_cast<long long>(height) * i / strips);
+        piece.last = static_cast<int>(static_cast<long long>(height) * (i + 1) / strips);
+        piece.final = i + 1 == strips;
+    }
+    {
+        // The first strip on this thread, the others on threads of their own, all joined here; a strip
+        // whose thread the system refuses is compressed here too.
+        std::vector<std::jthread> helpers;
+        for (std::size_t i = 1; i < pieces.size(); ++i) {
+            try {
+                helpers.emplace_back([&, i] { compressStrip(data, width, stride, opaque, pieces[i]); });
+            } catch (const std::system_error&) {
+                compressStrip(data, width, stride, opaque, pieces[i]);
+            }
+        }
+        compressStrip(data, width, stride, opaque, pieces[0]);
+    }
+    uLong adler = 1;
+    std::size_t compressedSize = 0;
+    for (const auto& piece : pieces) {
+        if (!piece.ok) {
+            return std::nullopt;
+        }
+        adler = adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.rawLength));
+        compressedSize += piece.compressed.size();
+    }
+
+    std::vector<std::uint8_t> out;
+    out.reserve(compressedSize + compressedSize / maximumChunkData * 12 + 128);
+    out.insert(out.end(), signature.begin(), signature.end());
+    std::vector<std::uint8_t> header;
+    appendBigEndian(header, static_cast<std::uint32_t>(width));
+    appendBigEndian(header, static_cast<std::uint32_t>(height));
+    // Bit depth 8, colour type RGB (2) or RGBA (6), deflate, adaptive filtering, no interlace.
+    header.insert(header.end(), { 8, static_cast<std::uint8_t>(opaque ? 2 : 6), 0, 0, 0 });
+    appendChunk(out, "IHDR", header);
+    // The zlib stream: its header (deflate with a 32 KB window, the fastest level), the strips' deflate
+    // data one after the other, and the Adler-32 of all the filtered rows.
+    const std::array<std::uint8_t, 2> zlibHeader { 0x78, 0x01 };
+    std::array<std::uint8_t, 4> zlibTrailer {};
+    for (int i = 0; i < 4; ++i) {
+        zlibTrailer[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(adler >> (24 - 8 * i));
+    }
+    appendChunk(out, "IDAT", zlibHeader);
+    for (const auto& piece : pieces) {
+        appendImageData(out, piece.compressed);
+    }
+    appendChunk(out, "IDAT", zlibTrailer);
+    appendChunk(out, "IEND", {});
+    return out;
+}
+
+}  // namespace platform::png_writer
