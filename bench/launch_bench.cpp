@@ -173,7 +173,8 @@ void BM_HeadlessLaunchToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessLaunchToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
-// An X server of our own (Xvfb, local connections only) when there is no display; none when neither.
+// An X server of our own (Xvfb, local connections only, never reset) when there is no display; none
+// when neither.
 struct XServer {
     std::optional<Child> server;
     std::string display;
@@ -191,8 +192,11 @@ struct XServer {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> argv { "/usr/bin/Xvfb", "-displayfd", "3", "-nolisten",
-                                        "tcp",           "-screen",    "0", "1280x1024x24" };
+        // -noreset: the server stands as it is between launches, as a desktop's server does; one that
+        // resets when its last client leaves rebuilds its screen and compiles its keymap (a child
+        // process) while the next launch starts, on the same cores.
+        std::vector<std::string> argv { "/usr/bin/Xvfb", "-displayfd", "3", "-nolisten",   "tcp",
+                                        "-noreset",      "-screen",    "0", "1280x1024x24" };
         std::vector<char*> args;
         for (auto& a : argv) {
             args.push_back(a.data());
