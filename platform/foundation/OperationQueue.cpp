@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/UncaughtException.h"
@@ -36,9 +37,9 @@ std::shared_ptr<OperationQueue> OperationQueue::current() {
 }
 
 void OperationQueue::setMaxConcurrentOperationCount(int count) {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     m_maxConcurrentOperationCount = count < 0 ? kDefaultMaxConcurrentOperationCount : count;
-    startOperationsLocked();
+    startOperations(lock);
 }
 
 int OperationQueue::maxConcurrentOperationCount() const {
@@ -58,9 +59,9 @@ std::size_t OperationQueue::widthLocked() const {
 }
 
 void OperationQueue::addOperation(Operation operation) {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     m_waiting.push_back(std::move(operation));
-    startOperationsLocked();
+    startOperations(lock);
 }
 
 std::size_t OperationQueue::operationCount() const {
@@ -68,13 +69,21 @@ std::size_t OperationQueue::operationCount() const {
     return m_waiting.size() + m_running;
 }
 
-void OperationQueue::startOperationsLocked() {
+void OperationQueue::startOperations(std::unique_lock<std::mutex>& lock) {
+    if (m_waiting.empty() || m_running >= widthLocked()) {
+        return;
+    }
+    std::vector<Operation> starting;
     while (!m_waiting.empty() && m_running < widthLocked()) {
-        Operation operation = std::move(m_waiting.front());
+        starting.push_back(std::move(m_waiting.front()));
         m_waiting.pop_front();
         ++m_running;
+    }
+    std::lock_guard handOver(m_handOverMutex);
+    lock.unlock();
+    const auto target = m_onMainRunLoop ? DispatchQueue::main() : DispatchQueue::global();
+    for (auto& operation : starting) {
         // Strong on purpose: a running operation keeps its queue alive.
-        const auto target = m_onMainRunLoop ? DispatchQueue::main() : DispatchQueue::global();
         target->async([self = shared_from_this(), operation = std::move(operation)] {
             OperationQueue* previous = t_currentOperationQueue;
             t_currentOperationQueue = self.get();
@@ -86,12 +95,12 @@ void OperationQueue::startOperationsLocked() {
 }
 
 void OperationQueue::operationFinished() {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     --m_running;
-    startOperationsLocked();
     if (m_running == 0 && m_waiting.empty()) {
         m_allFinished.notify_all();
     }
+    startOperations(lock);
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished() {

@@ -52,13 +52,18 @@ public:
 
 private:
     std::size_t widthLocked() const;
-    // Hands waiting operations to the global queue while the width allows.
-    void startOperationsLocked();
+    // Hands waiting operations to the global queue while the width allows; `lock` holds m_mutex and
+    // is released before the hand-over (which wakes a thread), so that the woken thread does not
+    // find the queue still locked when its operation ends.
+    void startOperations(std::unique_lock<std::mutex>& lock);
     void operationFinished();
 
     std::string m_name;
     const bool m_onMainRunLoop;
     mutable std::mutex m_mutex;
+    // Held from the choice of operations to start until they are handed over, so that operations
+    // chosen by different threads are handed over in the order they were added.
+    std::mutex m_handOverMutex;
     std::condition_variable m_allFinished;
     std::deque<Operation> m_waiting;
     std::size_t m_running { 0 };

@@ -95,12 +95,16 @@ bool RunLoop::isCurrentThreadMain() const {
 }
 
 void RunLoop::post(Task task) {
+    std::shared_ptr<const Task> hook;
     {
         std::lock_guard lock(m_state->mutex);
         m_state->posted.push_back(std::move(task));
+        hook = m_state->wakeHook;  // read here: the woken loop may hold the lock by the time of the call
     }
     m_state->wake.notify_all();
-    callWakeHook();
+    if (hook) {
+        (*hook)();
+    }
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/ImageSurface.h"
 
 namespace platform {
 
@@ -166,7 +167,8 @@ cairo_surface_t* Image::surfaceScaledTo(int width, int height) const {
     }
     // Kept as ARGB32 even for an image without transparency: drawn with its alpha of one, it is then a
     // plain copy into the ARGB32 targets, where an opaque format would be converted at every frame.
-    cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_t* scaled =
+        image_surface::create(CAIRO_FORMAT_ARGB32, width, height, image_surface::Contents::writtenWhole);
     if (cairo_surface_status(scaled) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(scaled);
         return nullptr;
@@ -220,7 +222,8 @@ std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, Float scale)
     }
     int width = cairo_image_surface_get_width(surface);
     int height = cairo_image_surface_get_height(surface);
-    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_t* copy =
+        image_surface::create(CAIRO_FORMAT_ARGB32, width, height, image_surface::Contents::writtenWhole);
     if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(copy);
         return nullptr;

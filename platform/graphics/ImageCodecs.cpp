@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/graphics/ImageSurface.h"
+
 namespace platform::image_codecs {
 
 namespace {
@@ -56,7 +58,8 @@ cairo_surface_t* toArgb32(cairo_surface_t* surface) {
     }
     int width = cairo_image_surface_get_width(surface);
     int height = cairo_image_surface_get_height(surface);
-    cairo_surface_t* converted = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_t* converted =
+        image_surface::create(CAIRO_FORMAT_ARGB32, width, height, image_surface::Contents::writtenWhole);
     cairo_t* cr = cairo_create(converted);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, surface, 0, 0);
@@ -136,8 +139,9 @@ cairo_surface_t* decodeJpeg(std::span<const std::uint8_t> bytes) {
     }
     info.out_color_space = nativeArgbWithAlpha;  // alpha comes out opaque
     jpeg_start_decompress(&info);
-    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(info.output_width),
-                                         static_cast<int>(info.output_height));
+    surface =
+        image_surface::create(CAIRO_FORMAT_ARGB32, static_cast<int>(info.output_width),
+                              static_cast<int>(info.output_height), image_surface::Contents::writtenWhole);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         jpeg_destroy_decompress(&info);
         cairo_surface_destroy(surface);

@@ -8,6 +8,7 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodecs.h"
+#include "platform/graphics/ImageSurface.h"
 
 namespace platform {
 
@@ -50,7 +51,7 @@ std::unique_ptr<ImageContext> ImageContext::begin(Size size, bool opaque, Float 
         return nullptr;
     }
     cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
+        image_surface::create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;

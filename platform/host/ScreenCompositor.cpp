@@ -11,6 +11,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/ImageSurface.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Renderer.h"
@@ -156,7 +157,7 @@ bool ScreenCompositor::compose() {
         if (m_surface != nullptr) {
             cairo_surface_destroy(m_surface);
         }
-        m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        m_surface = image_surface::create(CAIRO_FORMAT_ARGB32, width, height);
         if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(m_surface);
             m_surface = nullptr;
@@ -189,7 +190,8 @@ bool ScreenCompositor::compose() {
     if (cairo_surface_get_reference_count(m_surface) > 1) {
         // A snapshot still holds the picture (currentScreenPicture): it keeps those pixels, and the
         // picture goes on in a copy.
-        cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_surface_t* copy =
+            image_surface::create(CAIRO_FORMAT_ARGB32, width, height, image_surface::Contents::writtenWhole);
         if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(copy);
             return false;

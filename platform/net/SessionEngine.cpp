@@ -5,6 +5,8 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -373,6 +375,9 @@ SessionEngine::SessionEngine(Settings settings) : m_settings(std::move(settings)
     curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS,
                       static_cast<long>(std::max(1, m_settings.maxConnectionsPerHost)));
     m_multi = multi;
+    // A counter rather than libcurl's own wake-up pair of sockets: one write wakes the thread and one
+    // read resets it, where the pair takes a send, a receive and a receive that finds it empty.
+    m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 std::shared_ptr<SessionEngine> SessionEngine::create(Settings settings) {
@@ -385,6 +390,34 @@ SessionEngine::~SessionEngine() {
         curl_easy_cleanup(static_cast<CURL*>(easy));
     }
     curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+    if (m_wakeFd >= 0) {
+        ::close(m_wakeFd);
+    }
+}
+
+void SessionEngine::wake() {
+    if (m_wakeFd < 0) {
+        curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+        return;
+    }
+    const std::uint64_t one = 1;
+    // Can only fail when the counter is near its limit, and then it is already readable.
+    [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
+}
+
+void SessionEngine::waitForActivity(int timeoutMilliseconds) {
+    auto* multi = static_cast<CURLM*>(m_multi);
+    if (m_wakeFd < 0) {
+        curl_multi_poll(multi, nullptr, 0, timeoutMilliseconds, nullptr);
+        return;
+    }
+    curl_waitfd woken { m_wakeFd, CURL_WAIT_POLLIN, 0 };
+    curl_multi_wait(multi, &woken, 1, timeoutMilliseconds, nullptr);
+    if ((woken.revents & CURL_WAIT_POLLIN) != 0) {
+        // Read before the engine looks for new work: a wake-up given after this read stays pending.
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto read = ::read(m_wakeFd, &count, sizeof count);
+    }
 }
 
 void SessionEngine::add(std::shared_ptr<URLSessionDataTask> task) {
@@ -415,7 +448,7 @@ void SessionEngine::add(std::shared_ptr<URLSessionDataTask> task) {
                        URLError::make(URLError::Cancelled, task->originalRequest().url().absoluteString()));
         return;
     }
-    curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+    wake();
 }
 
 void SessionEngine::cancel(std::uint64_t taskIdentifier) {
@@ -430,7 +463,7 @@ void SessionEngine::cancel(std::uint64_t taskIdentifier) {
     if (challenge) {
         challenge->give(AuthChallengeDisposition::CancelAuthenticationChallenge, nullptr);
     }
-    curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+    wake();
 }
 
 void SessionEngine::cancelAll() {
@@ -443,7 +476,7 @@ void SessionEngine::cancelAll() {
     if (challenge) {
         challenge->give(AuthChallengeDisposition::CancelAuthenticationChallenge, nullptr);
     }
-    curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+    wake();
 }
 
 void SessionEngine::stop() {
@@ -458,7 +491,7 @@ void SessionEngine::stop() {
     if (challenge) {
         challenge->give(AuthChallengeDisposition::CancelAuthenticationChallenge, nullptr);
     }
-    curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+    wake();
     if (thread.joinable()) {
         endingThreads.fetch_add(1);
         if (thread.get_id() == std::this_thread::get_id()) {
@@ -507,7 +540,7 @@ void SessionEngine::run() {
         curl_multi_perform(multi, &running);
         collectFinished();
         expireIdleTransfers();
-        curl_multi_poll(multi, nullptr, 0, pollTimeoutMilliseconds(), nullptr);
+        waitForActivity(pollTimeoutMilliseconds());
     }
 }
 
@@ -709,7 +742,9 @@ void SessionEngine::finish(void* handle, int curlResult) {
         }
         char* effective = nullptr;
         curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
-        auto url = effective != nullptr ? URL::parse(effective) : std::nullopt;
+        // Mostly the request's own text (no redirect, nothing normalised): no need to parse it again.
+        auto url = effective == nullptr || requestURL.absoluteString() == effective ? std::nullopt
+                                                                                    : URL::parse(effective);
         auto response = HTTPURLResponse::create(url.value_or(requestURL), static_cast<int>(status),
                                                 std::move(transfer->responseHeaders));
         recycleHandle(*transfer);

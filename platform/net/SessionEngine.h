@@ -76,9 +76,15 @@ private:
     void finishCancelled(void* easy);
     void finishTimedOut(void* easy);
     void cancelEveryTransfer();
+    // Ends the engine thread's wait for its sockets (from any thread). A wake-up given while the
+    // thread is busy is kept, so its next wait ends at once.
+    void wake();
+    // Waits for the transfers' sockets, the wake-up, or `timeoutMilliseconds`; consumes the wake-up.
+    void waitForActivity(int timeoutMilliseconds);
 
     const Settings m_settings;
-    void* m_multi { nullptr };  // CURLM*, used on the engine's thread (wake-ups from any thread)
+    void* m_multi { nullptr };  // CURLM*, used on the engine's thread only
+    int m_wakeFd { -1 };        // an event counter: written by wake(), read back by the engine's thread
     std::thread m_thread;
     bool m_detached { false };  // set by stop() on the engine's own thread, read by it afterwards
 

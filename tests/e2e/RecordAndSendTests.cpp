@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 
 #include "tests/support/HeadlessGame.h"
@@ -22,10 +24,28 @@ protected:
     void SetUp() override { peer = LoopbackService::start({}); }
     void TearDown() override { peer->stop(); }
 
-    int play(const std::string& script, const std::vector<std::string>& arguments = {}) {
-        return playScript(
-            home.path(), script, arguments,
-            { "QUORVEL_ENDPOINT_URL=" + peer->endpointURL(), "QUORVEL_API_KEY=loopback-api-key" });
+    int play(const std::string& script,
+             const std::vector<std::string>& arguments = {},
+             const std::vector<std::string>& environment = {}) {
+        std::vector<std::string> settings = { "QUORVEL_ENDPOINT_URL=" + peer->endpointURL(),
+                                              "QUORVEL_API_KEY=loopback-api-key" };
+        settings.insert(settings.end(), environment.begin(), environment.end());
+        return playScript(home.path(), script, arguments, settings);
+    }
+
+    // Plays `script` with the system loader noting every library it loads, and answers its notes.
+    std::string playNotingLibraries(const std::string& script) {
+        const auto notes = home.path() / "loader-notes";
+        std::filesystem::create_directories(notes);
+        EXPECT_EQ(play(script, {}, { "LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + (notes / "loader").string() }),
+                  0);
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(notes)) {
+            std::ifstream file(entry.path());
+            text.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            std::filesystem::remove(entry.path());
+        }
+        return text;
     }
 
     // The last report the service received, if any.
@@ -137,6 +157,22 @@ TEST_F(RecordAndSendTest, ARecordingStartedBeforeARelaunchIsTakenUpAfterIt) {
                                  kStopSteps + sendSteps("Recorded across a relaunch.");
     ASSERT_EQ(play(relaunch, arguments), 0);
     expectVideoReport("Recorded across a relaunch.");
+}
+
+// A launch loads none of the media libraries: the game's first frames, its music and its menu need
+// none of them. The screen recorder's encoder loads them when a recording starts, and the recording
+// that it makes is sent as in every other launch.
+TEST_F(RecordAndSendTest, TheMediaLibrariesAreLoadedOnlyWhenARecordingNeedsThem) {
+    const std::regex mediaLibrary(R"(file=(libav(format|codec|util)|libsw(scale|resample))\.so)");
+    const std::string launch = playNotingLibraries("settle 10\nwait 2\n");
+    ASSERT_NE(launch.find("file=libAppPlatform.so"), std::string::npos) << "the loader noted nothing";
+    EXPECT_FALSE(std::regex_search(launch, mediaLibrary));
+
+    const std::string recording =
+        playNotingLibraries(startSteps(true) + kStopSteps + sendSteps("Loaded when needed."));
+    EXPECT_NE(recording.find("file=libavcodec.so"), std::string::npos);
+    EXPECT_NE(recording.find("file=libavformat.so"), std::string::npos);
+    expectVideoReport("Loaded when needed.");
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+#include <vector>
+
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
 #include "tests/platform/net/NetTestSupport.h"
@@ -172,6 +176,41 @@ TEST_F(URLSessionTests, SequentialRequestsReuseOneConnection) {
     for (const auto& request : peer->requests()) {
         EXPECT_EQ(request.connection, 1u);
     }
+}
+
+// Between two requests the session's thread has nothing to do and goes back to waiting (for up to ten
+// seconds); each new request must wake it, even one started while it is on its way to sleep.
+TEST_F(URLSessionTests, RequestsStartedAsTheSessionGoesIdleAreNotLeftWaiting) {
+    constexpr int kThreads = 3;
+    constexpr int kRequestsEach = 20;
+    std::vector<std::thread> threads;
+    threads.reserve(kThreads);
+    std::vector<int> answered(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRequestsEach; ++i) {
+                auto reply = std::make_shared<std::promise<bool>>();
+                auto outcome = reply->get_future();
+                session
+                    ->dataTask(requestFor(peer->baseURL() + "/ping"),
+                               [reply](auto, auto, const std::optional<platform::Error>& error) {
+                                   reply->set_value(!error);
+                               })
+                    ->resume();
+                // Far shorter than the idle wait: a lost wake-up shows as a request left waiting.
+                if (outcome.wait_for(std::chrono::seconds(5)) != std::future_status::ready ||
+                    !outcome.get()) {
+                    return;
+                }
+                ++answered[t];
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(answered, std::vector<int>(kThreads, kRequestsEach));
+    EXPECT_EQ(peer->requestCount(), static_cast<std::size_t>(kThreads * kRequestsEach));
 }
 
 TEST_F(URLSessionTests, ParallelRequestsOpenAtMostTheConfiguredConnectionsPerHost) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/foundation/AppContainer.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/system/ReviewPromptPolicy.h"
@@ -44,11 +45,17 @@ std::filesystem::path makeBundle(const lumaro::testing::TempDirectory& folder,
 
 class StoreReviewTest : public ::testing::Test {
 protected:
+    // Each test gets a container of its own: the prompt's yearly count is kept in a file there.
     void SetUp() override {
+        previousContainer = platform::AppContainer::root();
+        platform::AppContainer::setRoot(folder / "container");
         platform::Bundle::setMainBundlePath(makeBundle(folder, "com.example.first"));
         StoreReviewController::setClock([this] { return now; });
     }
-    void TearDown() override { StoreReviewController::resetForTesting(); }
+    void TearDown() override {
+        StoreReviewController::resetForTesting();
+        platform::AppContainer::setRoot(previousContainer);
+    }
 
     // Asks for the prompt and, when it shows, closes it with "Not Now".
     bool requestAndClose() {
@@ -61,6 +68,7 @@ protected:
     }
 
     lumaro::testing::TempDirectory folder;
+    std::filesystem::path previousContainer;
     Date now = day(0);
 };
 
