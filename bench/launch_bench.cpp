@@ -30,7 +30,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-const std::string kGame = std::string(LUMARO_APP_DIR) + "/Lumaro";
+std::string gamePath() {
+    return std::string(LUMARO_APP_DIR) + "/Lumaro";
+}
 
 struct Child {
     pid_t pid { -1 };
@@ -48,11 +50,13 @@ std::optional<Child> spawn(const std::vector<std::string>& argv,
     }
     env.insert(env.end(), environment.begin(), environment.end());
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const auto& a : argv) {
         args.push_back(const_cast<char*>(a.c_str()));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
     }
     args.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (auto& e : env) {
         envp.push_back(e.data());
     }
@@ -152,7 +156,7 @@ void BM_HeadlessLaunchToFirstFrame(benchmark::State& state) {
         inotify_add_watch(watch, shots.c_str(), IN_CLOSE_WRITE);
 
         const auto start = Clock::now();
-        auto child = spawn({ kGame, "--headless", "--container", (home.path() / "container").string(),
+        auto child = spawn({ gamePath(), "--headless", "--container", (home.path() / "container").string(),
                              "--photo-library", (home.path() / "photos").string(), "--script",
                              script.string(), "--screenshots", shots.string() },
                            quietEnvironment(home.path()), false);
@@ -198,6 +202,7 @@ struct XServer {
         std::vector<std::string> argv { "/usr/bin/Xvfb", "-displayfd", "3", "-nolisten",   "tcp",
                                         "-noreset",      "-screen",    "0", "1280x1024x24" };
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (auto& a : argv) {
             args.push_back(a.data());
         }
@@ -247,8 +252,8 @@ void BM_WindowLaunchToFirstFrame(benchmark::State& state) {
         auto environment = quietEnvironment(home.path());
         environment.push_back("DISPLAY=" + x.display);
         const auto start = Clock::now();
-        auto child = spawn({ kGame, "--container", (home.path() / "container").string(), "--photo-library",
-                             (home.path() / "photos").string() },
+        auto child = spawn({ gamePath(), "--container", (home.path() / "container").string(),
+                             "--photo-library", (home.path() / "photos").string() },
                            environment, true);
         if (!child) {
             state.SkipWithError("cannot start the game");
