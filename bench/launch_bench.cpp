@@ -30,7 +30,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-const std::string kGame = std::string(LUMARO_APP_DIR) + "/Lumaro";
+std::string gamePath() {
+    return std::string(LUMARO_APP_DIR) + "/Lumaro";
+}
 
 struct Child {
     pid_t pid { -1 };
@@ -48,11 +50,13 @@ std::optional<Child> spawn(const std::vector<std::string>& argv,
     }
     env.insert(env.end(), environment.begin(), environment.end());
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const auto& a : argv) {
         args.push_back(const_cast<char*>(a.c_str()));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
     }
     args.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (auto& e : env) {
         envp.push_back(e.data());
     }
@@ -152,7 +156,7 @@ void BM_HeadlessLaunchToFirstFrame(benchmark::State& state) {
         inotify_add_watch(watch, shots.c_str(), IN_CLOSE_WRITE);
 
         const auto start = Clock::now();
-        auto child = spawn({ kGame, "--headless", "--container", (home.path() / "container").string(),
+        auto child = spawn({ gamePath(), "--headless", "--container", (home.path() / "container").string(),
                              "--photo-library", (home.path() / "photos").string(), "--script",
                              script.string(), "--screenshots", shots.string() },
                            quietEnvironment(home.path()), false);
@@ -173,7 +177,8 @@ void BM_HeadlessLaunchToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessLaunchToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
-// An X server of our own (Xvfb, local connections only) when there is no display; none when neither.
+// An X server of our own (Xvfb, local connections only, never reset) when there is no display; none
+// when neither.
 struct XServer {
     std::optional<Child> server;
     std::string display;
@@ -191,9 +196,13 @@ struct XServer {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> argv { "/usr/bin/Xvfb", "-displayfd", "3", "-nolisten",
-                                        "tcp",           "-screen",    "0", "1280x1024x24" };
+        // -noreset: the server stands as it is between launches, as a desktop's server does; one that
+        // resets when its last client leaves rebuilds its screen and compiles its keymap (a child
+        // process) while the next launch starts, on the same cores.
+        std::vector<std::string> argv { "/usr/bin/Xvfb", "-displayfd", "3", "-nolisten",   "tcp",
+                                        "-noreset",      "-screen",    "0", "1280x1024x24" };
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (auto& a : argv) {
             args.push_back(a.data());
         }
@@ -243,8 +252,8 @@ void BM_WindowLaunchToFirstFrame(benchmark::State& state) {
         auto environment = quietEnvironment(home.path());
         environment.push_back("DISPLAY=" + x.display);
         const auto start = Clock::now();
-        auto child = spawn({ kGame, "--container", (home.path() / "container").string(), "--photo-library",
-                             (home.path() / "photos").string() },
+        auto child = spawn({ gamePath(), "--container", (home.path() / "container").string(),
+                             "--photo-library", (home.path() / "photos").string() },
                            environment, true);
         if (!child) {
             state.SkipWithError("cannot start the game");

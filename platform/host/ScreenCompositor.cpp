@@ -66,6 +66,31 @@ bool ScreenCompositor::standsAsComposed(const std::vector<std::shared_ptr<Window
     return true;
 }
 
+cairo_surface_t* ScreenCompositor::backingShownAsIs(const std::vector<std::shared_ptr<Window>>& windows,
+                                                    int width,
+                                                    int height) const {
+    if (windows.size() != 1 || !m_overlay.empty()) {
+        return nullptr;
+    }
+    const Entry* entry = entryFor(windows.front());
+    ImageContext* backing = entry != nullptr ? entry->renderer->backingStore() : nullptr;
+    if (backing == nullptr || backing->scale() != screenScale()) {
+        return nullptr;
+    }
+    const AffineTransform& m = entry->placed;
+    const Rect bounds = windows.front()->bounds();
+    if (m.a != 1 || m.b != 0 || m.c != 0 || m.d != 1 || m.tx + bounds.x() != 0 || m.ty + bounds.y() != 0) {
+        return nullptr;
+    }
+    cairo_surface_t* surface = cairo_get_target(backing->context().cairoContext());
+    if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 ||
+        cairo_image_surface_get_width(surface) != width ||
+        cairo_image_surface_get_height(surface) != height) {
+        return nullptr;
+    }
+    return surface;
+}
+
 bool ScreenCompositor::needsCompose() const {
     const auto windows = Application::shared().shownWindows();
     return !standsAsComposed(windows) || std::any_of(windows.begin(), windows.end(), [&](const auto& window) {
@@ -91,20 +116,6 @@ bool ScreenCompositor::compose() {
     if (width <= 0 || height <= 0) {
         return false;
     }
-    if (m_surface == nullptr || size != m_screenSize || scale != m_scale) {
-        if (m_surface != nullptr) {
-            cairo_surface_destroy(m_surface);
-        }
-        m_surface = image_surface::create(CAIRO_FORMAT_ARGB32, width, height);
-        if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(m_surface);
-            m_surface = nullptr;
-            return false;
-        }
-        m_screenSize = size;
-        m_scale = scale;
-    }
-
     // Windows that are gone take their renderers with them.
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                    [](const Entry& entry) { return entry.window.expired(); }),
@@ -128,6 +139,34 @@ bool ScreenCompositor::compose() {
         entry->placed = window->transformToScreen();
         entry->size = window->bounds().size;
     }
+    m_shownCopy.reset();
+    // One window that covers the screen pixel for pixel, with nothing over it: its backing is the
+    // picture, so no second screen-sized picture is kept or filled.
+    if (cairo_surface_t* backing = backingShownAsIs(windows, width, height)) {
+        if (m_surface != backing) {
+            if (m_surface != nullptr) {
+                cairo_surface_destroy(m_surface);
+            }
+            m_surface = cairo_surface_reference(backing);
+        }
+        m_sharesBacking = true;
+        m_screenSize = size;
+        m_scale = scale;
+    } else if (m_surface == nullptr || m_sharesBacking || size != m_screenSize || scale != m_scale) {
+        m_sharesBacking = false;
+        if (m_surface != nullptr) {
+            cairo_surface_destroy(m_surface);
+        }
+        m_surface = image_surface::create(CAIRO_FORMAT_ARGB32, width, height);
+        if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(m_surface);
+            m_surface = nullptr;
+            return false;
+        }
+        m_screenSize = size;
+        m_scale = scale;
+    }
+
     if (partial) {
         // Whole pixels around what changed, inside the screen.
         const double x0 = std::max(0.0, std::floor(changed.minX() * scale));
@@ -143,6 +182,11 @@ bool ScreenCompositor::compose() {
         m_changedPixels = { 0, 0, static_cast<Float>(width), static_cast<Float>(height) };
     }
 
+    if (m_sharesBacking) {
+        m_overlayChanged = false;
+        ++m_frames;
+        return true;
+    }
     if (cairo_surface_get_reference_count(m_surface) > 1) {
         // A snapshot still holds the picture (currentScreenPicture): it keeps those pixels, and the
         // picture goes on in a copy.
@@ -265,6 +309,14 @@ std::shared_ptr<Image> ScreenCompositor::currentScreenPicture() const {
         if (m.a != 1 || m.b != 0 || m.c != 0 || m.d != 1 || x != std::round(x) || y != std::round(y)) {
             return nullptr;
         }
+    }
+    if (m_sharesBacking) {
+        // The window's renderer draws on into its backing: the snapshot takes a copy, made once per
+        // frame.
+        if (!m_shownCopy) {
+            m_shownCopy = Image::fromSurface(m_surface, m_scale);
+        }
+        return m_shownCopy;
     }
     // Shared, not copied: the next compose draws into a copy while the snapshot lives.
     return Image::sharingSurface(m_surface, m_scale);

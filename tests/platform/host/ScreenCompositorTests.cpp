@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -196,4 +197,67 @@ TEST(ScreenCompositor, ASnapshotOfTheShownScreenEqualsAFullRedraw) {
         EXPECT_PIXEL(*compositor.image(), inCard, Color::blueColor());
         window->setHidden(true);
     }
+}
+
+// A window over the whole screen is shown from its own pixels; windows in front of it or a move off
+// the screen's origin bring back a picture of the compositor's own, and leaving them shows the
+// window's pixels again. At every step the picture equals a full redraw of the screen.
+TEST(ScreenCompositor, APictureEqualsAFullRedrawWhileWindowsComeAndGo) {
+    auto& application = platform::Application::shared();
+    auto window = platform::Window::create({ 0, 0, 390, 844 });
+    window->setBackgroundColor(Color::rgba(0.2, 0.4, 0.9, 0.8));
+    auto card = platform::View::create({ 30, 40, 100, 150 });
+    card->setBackgroundColor(Color::whiteColor());
+    window->addSubview(card);
+    window->makeKeyAndVisible();
+    auto front = platform::Window::create({ 50, 60, 120, 80 });
+    front->setBackgroundColor(Color::greenColor());
+    front->setWindowLevel(platform::windowLevelAlert);
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        { "one window over the screen", [] {} },
+        { "a view in it changed", [&] { card->setBackgroundColor(Color::redColor()); } },
+        { "a window in front", [&] { front->setHidden(false); } },
+        { "a view changed under the window in front",
+          [&] {
+              card->setFrame({ 40, 50, 100, 150 });
+          } },
+        { "the window in front gone", [&] { front->setHidden(true); } },
+        { "the window off the origin",
+          [&] {
+              window->setFrame({ 0, 20, 390, 844 });
+          } },
+        { "the window back on the origin",
+          [&] {
+              window->setFrame({ 0, 0, 390, 844 });
+          } },
+        { "a view changed again", [&] { card->setBackgroundColor(Color::blackColor()); } },
+    };
+    ScreenCompositor compositor;
+    // The last step's snapshot of the shown picture and the redraw it must go on matching.
+    std::shared_ptr<platform::Image> held;
+    std::shared_ptr<platform::Image> heldRedrawn;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        ASSERT_TRUE(compositor.compose());
+        auto shown = compositor.image();
+        auto redrawn = application.snapshotScreen();
+        ASSERT_TRUE(shown && redrawn);
+        EXPECT_EQ(unlikePixels(*shown, *redrawn), 0U);
+        if (held) {
+            EXPECT_EQ(unlikePixels(*held, *heldRedrawn), 0U);
+        }
+        held = compositor.currentScreenPicture();
+        heldRedrawn = redrawn;
+        if (held) {
+            EXPECT_EQ(unlikePixels(*held, *redrawn), 0U);
+        }
+    }
+    front->setHidden(true);
+    window->setHidden(true);
 }
