@@ -15,8 +15,9 @@ using TimeInterval = double;
 // The main run loop: the one thread that runs interface work, delayed calls and timers.
 //
 // Its clock is real in the program and virtual in tests: under virtual time nothing becomes due until
-// a test calls advance(), so a test decides exactly when a delayed call fires. Tasks posted from other
-// threads are queued first-in first-out and run on the loop's thread.
+// a test calls advance(), so a test decides exactly when a delayed call fires. Times go in and out in
+// seconds; inside, the clock counts whole nanoseconds, so delays that add up to a wait end with it. Tasks
+// posted from other threads are queued first-in first-out and run on the loop's thread.
 //
 // A delayed call keeps alive whatever its task captures; callers that must not keep their target
 // alive capture a weak pointer (see bindWeak below).
