@@ -59,10 +59,13 @@ bool AudioFileDecoder::decode(std::size_t sourceFrames, std::vector<float>& out)
             more = false;
             break;
         }
-        for (sf_count_t f = 0; f < got; ++f) {
+        // Sized once and written by index: no append checks per sample.
+        std::size_t at = m_pending.size();
+        m_pending.resize(at + static_cast<std::size_t>(got) * 2);
+        for (sf_count_t f = 0; f < got; ++f, at += 2) {
             const float* frame = &m_block[static_cast<std::size_t>(f * m_channels)];
-            m_pending.push_back(frame[0]);
-            m_pending.push_back(m_channels > 1 ? frame[1] : frame[0]);
+            m_pending[at] = frame[0];
+            m_pending[at + 1] = m_channels > 1 ? frame[1] : frame[0];
         }
         done += static_cast<std::size_t>(got);
     }
@@ -72,6 +75,13 @@ bool AudioFileDecoder::decode(std::size_t sourceFrames, std::vector<float>& out)
 
 void AudioFileDecoder::finish(std::vector<float>& out) {
     resampleInto(out, true);
+}
+
+void AudioFileDecoder::decodeToEnd(std::vector<float>& out) {
+    // A second of the file at a time, so that the source samples are never held whole.
+    while (decode(static_cast<std::size_t>(m_sourceRate), out)) {
+    }
+    finish(out);
 }
 
 void AudioFileDecoder::resampleInto(std::vector<float>& out, bool atEnd) {
@@ -90,6 +100,9 @@ void AudioFileDecoder::resampleInto(std::vector<float>& out, bool atEnd) {
     }
     const double ratio = static_cast<double>(m_sourceRate) / AudioBuffer::kSampleRate;
     const auto total = static_cast<std::size_t>(std::floor(static_cast<double>(seen) / ratio));
+    // Sized for every frame that may come, written by index, then cut to those that did.
+    std::size_t at = out.size();
+    out.resize(at + (total - std::min(total, m_nextOutput)) * 2);
     for (; m_nextOutput < total; ++m_nextOutput) {
         const double source = static_cast<double>(m_nextOutput) * ratio;
         const auto index = static_cast<std::size_t>(source);
@@ -98,11 +111,12 @@ void AudioFileDecoder::resampleInto(std::vector<float>& out, bool atEnd) {
         }
         const std::size_t next = std::min(index + 1, seen - 1);
         const auto t = static_cast<float>(source - static_cast<double>(index));
-        for (std::size_t c = 0; c < 2; ++c) {
-            out.push_back(m_pending[(index - m_pendingStart) * 2 + c] * (1 - t) +
-                          m_pending[(next - m_pendingStart) * 2 + c] * t);
+        for (std::size_t c = 0; c < 2; ++c, ++at) {
+            out[at] = m_pending[(index - m_pendingStart) * 2 + c] * (1 - t) +
+                      m_pending[(next - m_pendingStart) * 2 + c] * t;
         }
     }
+    out.resize(at);
     // Source frames before the next output's position are needed no more.
     const auto keepFrom = std::min(
         seen, std::max(m_pendingStart, static_cast<std::size_t>(static_cast<double>(m_nextOutput) * ratio)));

@@ -24,6 +24,8 @@ public:
     bool decode(std::size_t sourceFrames, std::vector<float>& out);
     // Appends the frames held back until the end of the file was known; call once, at the end.
     void finish(std::vector<float>& out);
+    // Decodes the rest of the file and appends it, the held-back frames included (finish() is done).
+    void decodeToEnd(std::vector<float>& out);
 
     int sourceRate() const { return m_sourceRate; }
     // The length in samples at the mixer's rate that the file announces (some formats, MP3 among

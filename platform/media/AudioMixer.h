@@ -16,8 +16,8 @@ struct AudioVoice {
     int loopsRemaining { 0 };  // -1: endless
     float volume { 1 };
     bool active { false };
-    // The buffer holds only the start of the sound while the rest is decoded: at its end the voice
-    // waits in silence, where it stands, for the whole buffer.
+    // The sound is still being decoded: the buffer is none at first, then only the start of the
+    // sound; at its end the voice waits in silence, where it stands, for the whole buffer.
     bool awaitingRest { false };
 };
 

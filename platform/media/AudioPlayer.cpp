@@ -1,6 +1,7 @@
 #include "platform/media/AudioPlayer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -13,32 +14,42 @@ namespace platform {
 
 namespace {
 
-// Decoded before the player is made: effects are shorter, so they are whole at once.
+// Sounds that announce at most this length (the game's effects) are decoded whole when the player is
+// made, so that they are ready at once; longer ones (music) are decoded on a global queue.
 constexpr std::size_t kLeadSeconds = 1;
 
-// What the global queue needs to decode the rest of a sound and hand it to the voice.
-struct RestOfSound {
+// What the global queue needs to decode a long sound and hand it to the voice: first its first
+// second, so that the voice sounds while the rest is decoded, then the whole.
+struct SoundDecode {
     std::unique_ptr<AudioFileDecoder> decoder;
-    std::vector<float> samples;  // the start, already decoded; the rest is appended
     std::promise<std::shared_ptr<const AudioBuffer>> whole;
     std::weak_ptr<AudioVoice> voice;
 
-    void decode() {
-        const auto second = static_cast<std::size_t>(decoder->sourceRate());
-        while (decoder->decode(second, samples)) {
+    void run() {
+        std::vector<float> samples;
+        samples.reserve(decoder->estimatedSampleCount());
+        const bool more =
+            decoder->decode(kLeadSeconds * static_cast<std::size_t>(decoder->sourceRate()), samples);
+        if (more && !samples.empty()) {
+            auto start = std::make_shared<AudioBuffer>();
+            start->samples = samples;
+            handToVoice(std::move(start), true);
         }
-        decoder->finish(samples);
+        decoder->decodeToEnd(samples);
         decoder.reset();
         auto buffer = std::make_shared<AudioBuffer>();
         buffer->samples = std::move(samples);
-        {
-            std::lock_guard lock(AudioMixer::shared().mutex());
-            if (auto playing = voice.lock()) {
-                playing->buffer = buffer;
-                playing->awaitingRest = false;
-            }
-        }
+        // A file that opened but gives no samples leaves the voice without a buffer: silent.
+        handToVoice(buffer->samples.empty() ? nullptr : buffer, false);
         whole.set_value(std::move(buffer));
+    }
+
+    void handToVoice(std::shared_ptr<const AudioBuffer> buffer, bool awaitingRest) const {
+        std::lock_guard lock(AudioMixer::shared().mutex());
+        if (auto playing = voice.lock()) {
+            playing->buffer = std::move(buffer);
+            playing->awaitingRest = awaitingRest;
+        }
     }
 };
 
@@ -50,34 +61,30 @@ std::shared_ptr<AudioPlayer> AudioPlayer::createWithContentsOfFile(const std::st
     if (!decoder) {
         return nullptr;
     }
-    auto rest = std::make_shared<RestOfSound>();
-    rest->samples.reserve(decoder->estimatedSampleCount());
-    const bool more =
-        decoder->decode(kLeadSeconds * static_cast<std::size_t>(decoder->sourceRate()), rest->samples);
-    if (!more) {
-        decoder->finish(rest->samples);
+    const std::size_t lead = kLeadSeconds * AudioBuffer::kSampleRate * AudioBuffer::kChannels;
+    if (decoder->estimatedSampleCount() > lead) {
+        auto decode = std::make_shared<SoundDecode>();
+        auto player = std::shared_ptr<AudioPlayer>(new AudioPlayer(path, decode->whole.get_future().share()));
+        // Silent where it stands until the first second arrives.
+        player->m_voice->awaitingRest = true;
+        decode->decoder = std::move(decoder);
+        decode->voice = player->m_voice;
+        DispatchQueue::global()->async([decode] { decode->run(); });
+        return player;
     }
-    if (rest->samples.empty()) {
+    auto buffer = std::make_shared<AudioBuffer>();
+    buffer->samples.reserve(decoder->estimatedSampleCount());
+    decoder->decodeToEnd(buffer->samples);
+    if (buffer->samples.empty()) {
         if (error) {
             *error = "could not decode " + path;
         }
         return nullptr;
     }
-    auto start = std::make_shared<AudioBuffer>();
-    if (more) {
-        start->samples = rest->samples;
-    } else {
-        start->samples = std::move(rest->samples);
-        rest->whole.set_value(start);
-    }
-    auto player = std::shared_ptr<AudioPlayer>(new AudioPlayer(path, rest->whole.get_future().share()));
-    player->m_voice->buffer = start;
-    if (more) {
-        player->m_voice->awaitingRest = true;
-        rest->decoder = std::move(decoder);
-        rest->voice = player->m_voice;
-        DispatchQueue::global()->async([rest] { rest->decode(); });
-    }
+    std::promise<std::shared_ptr<const AudioBuffer>> whole;
+    whole.set_value(buffer);
+    auto player = std::shared_ptr<AudioPlayer>(new AudioPlayer(path, whole.get_future().share()));
+    player->m_voice->buffer = std::move(buffer);
     return player;
 }
 
@@ -99,9 +106,15 @@ bool AudioPlayer::prepareToPlay() {
     return true;
 }
 
+bool AudioPlayer::decodedEmpty() const {
+    using namespace std::chrono_literals;
+    return m_decoded.wait_for(0s) == std::future_status::ready && m_decoded.get()->samples.empty();
+}
+
 double AudioPlayer::playLength() const {
     if (m_numberOfLoops < 0) {
-        return std::numeric_limits<double>::infinity();
+        // Asked without waiting for the decode: an endless sound plays from play() on.
+        return decodedEmpty() ? 0 : std::numeric_limits<double>::infinity();
     }
     return duration() * (m_numberOfLoops + 1);
 }
@@ -122,7 +135,8 @@ double AudioPlayer::currentTime() const {
     if (elapsed >= playLength()) {
         return 0;  // a finished player stands at the start again
     }
-    return std::fmod(elapsed, duration());
+    const double length = duration();
+    return length > 0 ? std::fmod(elapsed, length) : 0;
 }
 
 void AudioPlayer::setCurrentTime(double seconds) {

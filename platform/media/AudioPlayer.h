@@ -16,10 +16,13 @@ namespace platform {
 // program and virtual in tests; the sound itself goes to the audio device when there is one. A player
 // that is destroyed falls silent, so replacing a player ends its sound.
 //
-// Creating a player decodes the first second of the file on the calling thread (a short effect is
-// then whole) and the rest of a longer sound on a global queue: the sound starts at once, and should
-// it reach the end of what is decoded, it waits there in silence until the rest arrives. Its timing
-// does not wait: it follows the clock from play(). duration() waits for the whole sound.
+// Creating a player decodes a sound of up to a second (an effect) whole on the calling thread, so it
+// is ready at once. A longer sound (music) is decoded on a global queue, so that creating the player
+// does not wait for it: the voice stays silent where it stands until the first second is decoded, then
+// sounds while the rest is decoded, and should it reach the end of what is decoded, it waits there in
+// silence until the rest arrives. Its timing does not wait: it follows the clock from play().
+// duration() waits for the whole sound. A long file that opens but gives no samples makes a player
+// that stays silent, of duration 0.
 class AudioPlayer {
 public:
     static std::shared_ptr<AudioPlayer> createWithContentsOfFile(const std::string& path,
@@ -50,6 +53,8 @@ private:
     // Position in the whole run (all loops), from the clock.
     double elapsedSincePlay() const;
     double playLength() const;
+    // Whether the sound is decoded and gave no samples (known without waiting for the decode).
+    bool decodedEmpty() const;
 
     std::string m_path;
     std::shared_future<std::shared_ptr<const AudioBuffer>> m_decoded;  // the whole sound

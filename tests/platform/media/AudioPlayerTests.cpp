@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,31 @@ namespace {
 using platform::AudioPlayer;
 
 using media_test::writeTone;
+
+// Keeps every worker of the global queue busy until released (or destroyed), so that work queued
+// meanwhile waits: more blocking tasks than the queue ever runs at once (64), the rest queued first.
+class GlobalQueueHold {
+public:
+    GlobalQueueHold() {
+        const std::shared_future<void> released = m_release.get_future().share();
+        for (int i = 0; i < 80; ++i) {
+            platform::DispatchQueue::global()->async([released] { released.wait(); });
+        }
+    }
+    void release() {
+        if (!m_released) {
+            m_released = true;
+            m_release.set_value();
+        }
+    }
+    ~GlobalQueueHold() { release(); }
+    GlobalQueueHold(const GlobalQueueHold&) = delete;
+    GlobalQueueHold& operator=(const GlobalQueueHold&) = delete;
+
+private:
+    std::promise<void> m_release;
+    bool m_released { false };
+};
 
 class AudioPlayerTest : public ::testing::Test {
 protected:
@@ -121,20 +147,43 @@ TEST_F(AudioPlayerTest, MixerHearsOnlyLivePlayingVoices) {
     EXPECT_EQ(loudness(), 0.0f);
 }
 
-TEST_F(AudioPlayerTest, ALongSoundSoundsAtOnceIsWholeOnceDecodedAndLoops) {
+TEST_F(AudioPlayerTest, MusicIsDecodedOffTheCallerAndPlaysTheFileInOrderFromItsStartAndLoops) {
     platform::AudioMixer::shared().playSilently();  // this test alone moves the mixer
-    // Three seconds: the first is decoded when the player is made, the rest on a global queue.
-    auto player = AudioPlayer::createWithContentsOfFile(writeTone("long.wav", 3, 22050));
+    // Longer than an effect: decoded on the global queue, which is held so that creating and playing
+    // are seen to come first.
+    const auto file = writeTone("music.wav", 2.5, 22050);
+    const auto decoded = platform::AudioBuffer::decodeFile(file);
+    ASSERT_NE(decoded, nullptr);
+    const std::size_t frames = decoded->frameCount();
+    GlobalQueueHold hold;
+    auto player = AudioPlayer::createWithContentsOfFile(file);
     ASSERT_NE(player, nullptr);
     player->setNumberOfLoops(-1);
     player->play();
-    EXPECT_GT(peakOfNextFrames(2048), 0.1f) << "the start sounds at once";
-    EXPECT_NEAR(player->duration(), 3.0, 0.001);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(peakOfNextFrames(2048), 0.0f) << "nothing decoded yet: the voice waits at its start";
+    hold.release();
     ASSERT_TRUE(platform::DispatchQueue::waitUntilGlobalQueueIsIdle(10));
-    // Through the whole sound and into its second round, second by second: never silent.
-    for (int second = 0; second < 4; ++second) {
-        EXPECT_GT(peakOfNextFrames(platform::AudioBuffer::kSampleRate), 0.1f) << "second " << second;
+    EXPECT_NEAR(player->duration(), 2.5, 0.001);
+    // Two rounds and a bit: every sample of the file in order, then again from the start.
+    std::vector<float> out((2 * frames + 1000) * 2, 0);
+    platform::AudioMixer::shared().mix(out.data(), out.size() / 2);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        differing += out[i] != decoded->samples[i % decoded->samples.size()] ? 1 : 0;
     }
+    EXPECT_EQ(differing, 0U);
+}
+
+TEST_F(AudioPlayerTest, AnEffectIsWholeAndSoundsWhenCreatedWithoutTheGlobalQueue) {
+    platform::AudioMixer::shared().playSilently();
+    GlobalQueueHold hold;
+    auto player = AudioPlayer::createWithContentsOfFile(tone);
+    ASSERT_NE(player, nullptr);
+    EXPECT_NEAR(player->duration(), 0.5, 0.001);
+    player->setNumberOfLoops(-1);
+    player->play();
+    EXPECT_GT(peakOfNextFrames(2048), 0.1f);
 }
 
 TEST(AudioMixer, AVoiceAtTheEndOfItsStartWaitsThereInSilenceForTheRest) {
