@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ProcessArguments.h"
 #include "tests/support/TempDirectory.h"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration)
@@ -41,7 +42,7 @@ struct Child {
 
 // Starts `argv` with `environment` added to this process's; its standard error comes back through a
 // pipe when `captureErrors`, else goes nowhere.
-std::optional<Child> spawn(const std::vector<std::string>& argv,
+std::optional<Child> spawn(std::vector<std::string> argv,
                            const std::vector<std::string>& environment,
                            bool captureErrors) {
     std::vector<std::string> env;
@@ -49,18 +50,8 @@ std::optional<Child> spawn(const std::vector<std::string>& argv,
         env.emplace_back(*e);
     }
     env.insert(env.end(), environment.begin(), environment.end());
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const auto& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
-    }
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    envp.reserve(env.size() + 1);
-    for (auto& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
+    auto args = lumaro::testing::nullTerminated(argv);
+    auto envp = lumaro::testing::nullTerminated(env);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -201,12 +192,7 @@ struct XServer {
         // process) while the next launch starts, on the same cores.
         std::vector<std::string> argv { "/usr/bin/Xvfb", "-displayfd", "3", "-nolisten",   "tcp",
                                         "-noreset",      "-screen",    "0", "1280x1024x24" };
-        std::vector<char*> args;
-        args.reserve(argv.size() + 1);
-        for (auto& a : argv) {
-            args.push_back(a.data());
-        }
-        args.push_back(nullptr);
+        auto args = lumaro::testing::nullTerminated(argv);
         Child child;
         const int status = posix_spawn(&child.pid, args[0], &actions, nullptr, args.data(), environ);
         posix_spawn_file_actions_destroy(&actions);

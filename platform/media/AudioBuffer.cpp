@@ -9,9 +9,15 @@ std::shared_ptr<const AudioBuffer> AudioBuffer::decodeFile(const std::string& pa
     if (!decoder) {
         return nullptr;
     }
+    return decodeRest(*decoder, path, error);
+}
+
+std::shared_ptr<AudioBuffer> AudioBuffer::decodeRest(AudioFileDecoder& decoder,
+                                                     const std::string& path,
+                                                     std::string* error) {
     auto buffer = std::make_shared<AudioBuffer>();
-    buffer->samples.reserve(decoder->estimatedSampleCount());
-    decoder->decodeToEnd(buffer->samples);
+    buffer->samples.reserve(decoder.estimatedSampleCount());
+    decoder.decodeToEnd(buffer->samples);
     if (buffer->samples.empty()) {
         if (error) {
             *error = "could not decode " + path;

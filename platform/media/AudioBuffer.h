@@ -7,6 +7,8 @@
 
 namespace platform {
 
+class AudioFileDecoder;
+
 // A decoded sound: interleaved stereo float samples at the mixer's rate.
 struct AudioBuffer {
     static constexpr int kSampleRate = 48000;
@@ -21,6 +23,10 @@ struct AudioBuffer {
     // the mixer's rate. None when the file is missing or cannot be decoded; `error` says why.
     static std::shared_ptr<const AudioBuffer> decodeFile(const std::string& path,
                                                          std::string* error = nullptr);
+    // The rest of what `decoder` (opened on `path`) holds, whole. None when it gives no samples.
+    static std::shared_ptr<AudioBuffer> decodeRest(AudioFileDecoder& decoder,
+                                                   const std::string& path,
+                                                   std::string* error = nullptr);
 };
 
 }  // namespace platform

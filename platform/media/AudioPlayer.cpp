@@ -72,13 +72,8 @@ std::shared_ptr<AudioPlayer> AudioPlayer::createWithContentsOfFile(const std::st
         DispatchQueue::global()->async([decode] { decode->run(); });
         return player;
     }
-    auto buffer = std::make_shared<AudioBuffer>();
-    buffer->samples.reserve(decoder->estimatedSampleCount());
-    decoder->decodeToEnd(buffer->samples);
-    if (buffer->samples.empty()) {
-        if (error) {
-            *error = "could not decode " + path;
-        }
+    std::shared_ptr<const AudioBuffer> buffer = AudioBuffer::decodeRest(*decoder, path, error);
+    if (!buffer) {
         return nullptr;
     }
     std::promise<std::shared_ptr<const AudioBuffer>> whole;

@@ -6,6 +6,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "tests/support/ProcessArguments.h"
+
 extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace lumaro::testing {
@@ -30,17 +32,8 @@ int playScript(const std::filesystem::path& home,
         }
     }
     envp.insert(envp.end(), environment.begin(), environment.end());
-    auto pointers = [](std::vector<std::string>& texts) {
-        std::vector<char*> list;
-        list.reserve(texts.size() + 1);
-        for (auto& text : texts) {
-            list.push_back(text.data());
-        }
-        list.push_back(nullptr);
-        return list;
-    };
-    auto argvPointers = pointers(argv);
-    auto envpPointers = pointers(envp);
+    auto argvPointers = nullTerminated(argv);
+    auto envpPointers = nullTerminated(envp);
     pid_t child = 0;
     if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argvPointers.data(), envpPointers.data()) !=
         0) {
