@@ -17,18 +17,10 @@ thread_local OperationQueue* t_currentOperationQueue = nullptr;
 
 }  // namespace
 
-OperationQueue::OperationQueue(Private, std::string name, bool onMainRunLoop)
-    : m_name(std::move(name)), m_onMainRunLoop(onMainRunLoop) {}
+OperationQueue::OperationQueue(Private, std::string name) : m_name(std::move(name)) {}
 
 std::shared_ptr<OperationQueue> OperationQueue::create(std::string name) {
     return std::make_shared<OperationQueue>(Private {}, std::move(name));
-}
-
-std::shared_ptr<OperationQueue> OperationQueue::main() {
-    // Never destroyed: other threads may hand it work while the process exits.
-    static auto* queue = new std::shared_ptr<OperationQueue>(  // NOLINT(cppcoreguidelines-owning-memory)
-        std::make_shared<OperationQueue>(Private {}, "main-operation-queue", true));
-    return *queue;
 }
 
 std::shared_ptr<OperationQueue> OperationQueue::current() {
@@ -48,9 +40,6 @@ int OperationQueue::maxConcurrentOperationCount() const {
 }
 
 std::size_t OperationQueue::widthLocked() const {
-    if (m_onMainRunLoop) {
-        return 1;
-    }
     if (m_maxConcurrentOperationCount >= 0) {
         return static_cast<std::size_t>(m_maxConcurrentOperationCount);
     }
@@ -81,7 +70,7 @@ void OperationQueue::startOperations(std::unique_lock<std::mutex>& lock) {
     }
     std::lock_guard handOver(m_handOverMutex);
     lock.unlock();
-    const auto target = m_onMainRunLoop ? DispatchQueue::main() : DispatchQueue::global();
+    const auto target = DispatchQueue::global();
     for (auto& operation : starting) {
         // Strong on purpose: a running operation keeps its queue alive.
         target->async([self = shared_from_this(), operation = std::move(operation)] {

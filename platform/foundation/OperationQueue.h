@@ -12,8 +12,7 @@ namespace platform {
 // A queue of operations that run on the global queue's threads, at most
 // maxConcurrentOperationCount() at a time, started in the order they were added (a width of 1 makes
 // the queue serial). Operations that are running keep the queue alive. An exception that escapes an
-// operation is an uncaught exception of the thread that ran it. The main operation queue (main())
-// runs its operations one at a time on the main run loop instead.
+// operation is an uncaught exception of the thread that ran it.
 class OperationQueue : public std::enable_shared_from_this<OperationQueue> {
 public:
     using Operation = std::function<void()>;
@@ -21,9 +20,6 @@ public:
     static constexpr int kDefaultMaxConcurrentOperationCount = -1;
 
     static std::shared_ptr<OperationQueue> create(std::string name = {});
-    // The queue whose operations run on the main run loop, serially (its width stays 1); work handed
-    // to it from another thread reaches the main thread in one step.
-    static std::shared_ptr<OperationQueue> main();
     // The queue whose operation the calling thread is running, or null.
     static std::shared_ptr<OperationQueue> current();
 
@@ -46,7 +42,7 @@ public:
         explicit Private() = default;
         friend class OperationQueue;
     };
-    OperationQueue(Private, std::string name, bool onMainRunLoop = false);
+    OperationQueue(Private, std::string name);
     OperationQueue(const OperationQueue&) = delete;
     OperationQueue& operator=(const OperationQueue&) = delete;
 
@@ -59,7 +55,6 @@ private:
     void operationFinished();
 
     std::string m_name;
-    const bool m_onMainRunLoop;
     mutable std::mutex m_mutex;
     // Held from the choice of operations to start until they are handed over, so that operations
     // chosen by different threads are handed over in the order they were added.

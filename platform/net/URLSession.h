@@ -15,8 +15,7 @@ class SessionEngine;
 
 // A URL session: loads HTTP and HTTPS requests on a thread of its own (one libcurl multi handle),
 // reusing connections and opening at most httpMaximumConnectionsPerHost connections to a host.
-// Task completions and delegate calls run on the delegate queue: on the main thread only when that is
-// the main operation queue (OperationQueue::main()).
+// Task completions and delegate calls run on the delegate queue.
 // Every method is safe from any thread.
 //
 // The session holds its delegate strongly until the session is

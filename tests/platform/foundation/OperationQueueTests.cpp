@@ -125,28 +125,3 @@ TEST(OperationQueue, ADroppedQueueFinishesItsRunningWork) {
     ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return ran == 5 && watch.expired(); },
                                                    std::chrono::seconds(5)));
 }
-
-TEST(OperationQueue, TheMainQueueRunsOperationsOnTheMainRunLoopInOrder) {
-    auto& loop = platform::RunLoop::main();
-    loop.bindToCurrentThread();
-    auto queue = OperationQueue::main();
-    std::vector<int> order;
-    bool allOnMain = true;
-    bool currentIsMain = true;
-    std::thread other([&] {
-        for (int i = 0; i < 3; ++i) {
-            queue->addOperation([&, i] {
-                allOnMain = allOnMain && loop.isCurrentThreadMain();
-                currentIsMain = currentIsMain && OperationQueue::current() == queue;
-                order.push_back(i);
-            });
-        }
-    });
-    other.join();
-    EXPECT_TRUE(order.empty());  // nothing runs until the main run loop does
-    EXPECT_TRUE(loop.runUntil([&] { return order.size() == 3; }, kPatience));
-    EXPECT_EQ(order, (std::vector<int> { 0, 1, 2 }));
-    EXPECT_TRUE(allOnMain);
-    EXPECT_TRUE(currentIsMain);
-    EXPECT_EQ(OperationQueue::main(), queue);
-}
