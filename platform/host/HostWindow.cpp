@@ -149,6 +149,9 @@ bool HostWindow::run(HostEvents& events, std::string& error) {
 }
 
 void HostWindow::updateTitle() {
+    if (m_window == nullptr) {
+        return;  // the window takes the title when it opens
+    }
     std::string title = m_title;
     if (ScreenRecorder::shared().isRecording()) {
         title = "\u25CF REC \u2014 " + title;
