@@ -363,6 +363,16 @@ std::string noProxyList() {
 
 std::atomic<int> endingThreads { 0 };
 
+// Made on the engine's thread when its first task arrives: libcurl is loaded on first use, so a session
+// made at launch costs the launch's thread nothing.
+CURLM* makeMultiHandle(int maxConnectionsPerHost) {
+    ensureCurlInitialized();
+    CURLM* multi = curl_multi_init();
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS,
+                      static_cast<long>(std::max(1, maxConnectionsPerHost)));
+    return multi;
+}
+
 }  // namespace
 
 int SessionEngine::endingThreadCount() {
@@ -370,14 +380,13 @@ int SessionEngine::endingThreadCount() {
 }
 
 SessionEngine::SessionEngine(Settings settings) : m_settings(std::move(settings)) {
-    ensureCurlInitialized();
-    CURLM* multi = curl_multi_init();
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS,
-                      static_cast<long>(std::max(1, m_settings.maxConnectionsPerHost)));
-    m_multi = multi;
     // A counter rather than libcurl's own wake-up pair of sockets: one write wakes the thread and one
     // read resets it, where the pair takes a send, a receive and a receive that finds it empty.
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd < 0) {
+        // Woken through libcurl's pair instead, which other threads may use from now on.
+        m_multi = makeMultiHandle(m_settings.maxConnectionsPerHost);
+    }
 }
 
 std::shared_ptr<SessionEngine> SessionEngine::create(Settings settings) {
@@ -389,7 +398,9 @@ SessionEngine::~SessionEngine() {
     for (void* easy : m_idleHandles) {
         curl_easy_cleanup(static_cast<CURL*>(easy));
     }
-    curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+    if (m_multi) {
+        curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+    }
     if (m_wakeFd >= 0) {
         ::close(m_wakeFd);
     }
@@ -506,6 +517,9 @@ void SessionEngine::stop() {
 }
 
 void SessionEngine::run() {
+    if (!m_multi) {
+        m_multi = makeMultiHandle(m_settings.maxConnectionsPerHost);
+    }
     auto* multi = static_cast<CURLM*>(m_multi);
     while (true) {
         std::deque<std::shared_ptr<URLSessionDataTask>> added;
