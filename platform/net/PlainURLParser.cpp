@@ -1,6 +1,7 @@
 #include "platform/net/PlainURLParser.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/foundation/HexDigit.h"
 
@@ -184,7 +185,10 @@ std::optional<URLParts> PlainURLParser::parse(std::string_view text) {
     const std::string_view authority = rest.substr(0, pathStart);
     std::string_view path = rest.substr(pathStart);
     if (isFile) {
-        if (!authority.empty() || path.empty()) {
+        // A path that starts with a drive letter ("/c:") is not a path of this platform's files.
+        const bool driveLetter =
+            path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[1])) != 0 && path[2] == ':';
+        if (!authority.empty() || path.empty() || driveLetter) {
             return std::nullopt;
         }
     } else {

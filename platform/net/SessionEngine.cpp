@@ -33,9 +33,16 @@ void ensureCurlInitialized() {
     // Once per process, before the first handle (libcurl's global set-up is not itself thread-safe).
     // A libcurl built with several TLS libraries is asked for OpenSSL first; whether it runs on the
     // platform's OpenSSL is checked afterwards (TLSBackend), and secure requests wait on that answer.
+    // It runs on a thread of its own that ends at once: OpenSSL's initialisation leaves state on the
+    // thread that runs it (its error queue), which goes with that thread rather than staying with a
+    // session's thread for as long as the session lasts.
     static const bool initialized = [] {
-        curl_global_sslset(CURLSSLBACKEND_OPENSSL, nullptr, nullptr);
-        return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        bool done = false;
+        std::thread([&done] {
+            curl_global_sslset(CURLSSLBACKEND_OPENSSL, nullptr, nullptr);
+            done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        }).join();
+        return done;
     }();
     (void)initialized;
 }
