@@ -39,9 +39,16 @@ void ensureCurlInitialized() {
     // Once per process, before the first handle (libcurl's global set-up is not itself thread-safe).
     // A libcurl built with several TLS libraries is asked for OpenSSL first; whether it runs on the
     // platform's OpenSSL is checked afterwards (TLSBackend), and secure requests wait on that answer.
+    // It runs on a thread of its own that ends at once: OpenSSL's initialisation leaves state on the
+    // thread that runs it (its error queue), which goes with that thread rather than staying with a
+    // session's thread for as long as the session lasts.
     static const bool initialized = [] {
-        curl_global_sslset(CURLSSLBACKEND_OPENSSL, nullptr, nullptr);
-        return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        bool done = false;
+        std::thread([&done] {
+            curl_global_sslset(CURLSSLBACKEND_OPENSSL, nullptr, nullptr);
+            done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        }).join();
+        return done;
     }();
     (void)initialized;
 }
@@ -372,6 +379,16 @@ std::string noProxyList() {
 
 std::atomic<int> endingThreads { 0 };
 
+// Made on the engine's thread when its first task arrives: libcurl is loaded on first use, so a session
+// made at launch costs the launch's thread nothing.
+CURLM* makeMultiHandle(int maxConnectionsPerHost) {
+    ensureCurlInitialized();
+    CURLM* multi = curl_multi_init();
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS,
+                      static_cast<long>(std::max(1, maxConnectionsPerHost)));
+    return multi;
+}
+
 }  // namespace
 
 int SessionEngine::endingThreadCount() {
@@ -379,14 +396,13 @@ int SessionEngine::endingThreadCount() {
 }
 
 SessionEngine::SessionEngine(Settings settings) : m_settings(std::move(settings)) {
-    ensureCurlInitialized();
-    CURLM* multi = curl_multi_init();
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS,
-                      static_cast<long>(std::max(1, m_settings.maxConnectionsPerHost)));
-    m_multi = multi;
     // A counter rather than libcurl's own wake-up pair of sockets: one write wakes the thread and one
     // read resets it, where the pair takes a send, a receive and a receive that finds it empty.
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd < 0) {
+        // Woken through libcurl's pair instead, which other threads may use from now on.
+        m_multi = makeMultiHandle(m_settings.maxConnectionsPerHost);
+    }
 }
 
 std::shared_ptr<SessionEngine> SessionEngine::create(Settings settings) {
@@ -398,7 +414,9 @@ SessionEngine::~SessionEngine() {
     for (void* easy : m_idleHandles) {
         curl_easy_cleanup(static_cast<CURL*>(easy));
     }
-    curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+    if (m_multi) {
+        curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+    }
     if (m_wakeFd >= 0) {
         ::close(m_wakeFd);
     }
@@ -531,6 +549,9 @@ void SessionEngine::stop() {
 }
 
 void SessionEngine::run() {
+    if (!m_multi) {
+        m_multi = makeMultiHandle(m_settings.maxConnectionsPerHost);
+    }
     auto* multi = static_cast<CURLM*>(m_multi);
     bool moved = false;
     while (true) {
