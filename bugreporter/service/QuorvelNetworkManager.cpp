@@ -489,14 +489,12 @@ std::optional<platform::Data> QuorvelNetworkManager::writeMultipartBody(std::str
         // The content goes in a piece at a time, and each piece is searched for the boundary while it
         // is still in the cache: one pass over a large content, not a search and then a copy.
         const std::string_view content = sections[i].content;
-        const std::size_t contentStart = body.size();
         for (std::size_t offset = 0; offset < content.size(); offset += kMultipartPieceBytes) {
             const std::size_t length = std::min(kMultipartPieceBytes, content.size() - offset);
             append(body, content.substr(offset, length));
             // Every place the boundary could end in this piece, including those that begin in the last.
             const std::size_t from = offset >= boundary.size() - 1 ? offset - (boundary.size() - 1) : 0;
-            const auto* written = reinterpret_cast<const char*>(body.data()) + contentStart;
-            if (holdsBoundary(std::string_view(written + from, offset + length - from))) {
+            if (holdsBoundary(content.substr(from, offset + length - from))) {
                 return std::nullopt;
             }
         }
