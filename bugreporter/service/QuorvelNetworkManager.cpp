@@ -10,6 +10,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/DoubleDescription.h"
+#include "platform/foundation/HugePageAdvice.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/URL.h"
@@ -475,6 +476,9 @@ std::optional<platform::Data> QuorvelNetworkManager::writeMultipartBody(std::str
 
     platform::Data body;
     body.reserve(size);
+    // A report's video makes a body of megabytes, written once into fresh memory: on huge pages its
+    // first touches cost a few faults instead of thousands.
+    platform::adviseHugePagesInside(body.data(), body.capacity());
     append(body, "--");
     append(body, boundary);
     append(body, kCRLF);
