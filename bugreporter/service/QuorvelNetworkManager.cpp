@@ -210,6 +210,22 @@ platform::TimeInterval QuorvelNetworkManager::timeoutInterval() const {
     return m_timeoutInterval;
 }
 
+std::optional<platform::URL> QuorvelNetworkManager::endpointURL(const std::string& text) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_endpointURL && m_endpointText == text) {
+            return m_endpointURL;
+        }
+    }
+    auto url = platform::URL::parse(text);
+    if (url) {
+        std::lock_guard lock(m_mutex);
+        m_endpointText = text;
+        m_endpointURL = url;
+    }
+    return url;
+}
+
 void QuorvelNetworkManager::setTimeoutIntervalForTesting(platform::TimeInterval seconds) {
     std::shared_ptr<platform::URLSession> previous;
     {
@@ -296,7 +312,7 @@ std::optional<platform::URLRequest> QuorvelNetworkManager::makeURLRequest(
     std::string_view path,
     const QuorvelParameters& parameters,
     const QuorvelSDK::Configuration& configuration) {
-    auto base = platform::URL::parse(configuration.endPointURL);
+    auto base = endpointURL(configuration.endPointURL);
     if (!base) {
         return std::nullopt;
     }

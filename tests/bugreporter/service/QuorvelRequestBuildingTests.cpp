@@ -365,6 +365,8 @@ TEST_F(QuorvelRequestBuildingTests, BodyKindsAndParametersOfTheWrongKind) {
     }
 }
 
+// The client keeps the last endpoint it parsed: each request still follows the endpoint of its own
+// snapshot, a bad one in between included.
 TEST_F(QuorvelRequestBuildingTests, PathsResolveAgainstTheEndpointAndABadEndpointGivesNoRequest) {
     quorvel::QuorvelSDK::setEndPoint("https://reports.example.org/api/v1.2/webservice.php", "k", {});
     const auto request = build(QuorvelRequestType::get, QuorvelParameterEncoding::none,
@@ -375,6 +377,11 @@ TEST_F(QuorvelRequestBuildingTests, PathsResolveAgainstTheEndpointAndABadEndpoin
     quorvel::QuorvelSDK::setEndPoint("not a url", "k", {});
     EXPECT_FALSE(
         build(QuorvelRequestType::post, QuorvelParameterEncoding::multipartFormData, QuorvelPartList {}));
+
+    quorvel::QuorvelSDK::setEndPoint("https://other.example.org/v2/hook", "k", {});
+    const auto moved = build(QuorvelRequestType::post, QuorvelParameterEncoding::none, {});
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->url().absoluteString(), "https://other.example.org/v2/hook");
 }
 
 }  // namespace
