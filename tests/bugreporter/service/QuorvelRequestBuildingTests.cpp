@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <random>
 
 #include "bugreporter/QuorvelSDK.h"
 #include "bugreporter/service/QuorvelMultipartBoundary.h"
@@ -209,6 +210,37 @@ TEST(QuorvelMultipartBodyTests, TheSearchAgreesWithAPlainOneAtEveryPlaceAndAlign
                 buffer.replace(alignment + at, c.needle.size(), saved);
             }
         }
+    }
+}
+
+// Haystacks of the boundary's own bytes, where pieces of it (and the pairs the search looks for) lie
+// everywhere: a seeded generator, so that every run sees the same cases.
+TEST(QuorvelMultipartBodyTests, TheSearchAgreesWithAPlainOneOnHaystacksOfTheBoundarysBytes) {
+    const std::string& B = fixedBoundary();
+    std::mt19937 random(20261214);
+    const auto below = [&random](std::size_t limit) { return static_cast<std::size_t>(random() % limit); };
+    std::string buffer;
+    for (int round = 0; round < 3000; ++round) {
+        const std::string_view needle =
+            round % 3 == 0 ? std::string_view(B).substr(B.size() - 3) : std::string_view(B);
+        const std::size_t alignment = below(64);
+        const std::size_t size = below(1600);
+        buffer.assign(alignment + size, ' ');
+        for (std::size_t i = 0; i < size; ++i) {
+            // Mostly the boundary's last bytes, sometimes its first, or a piece of the whole.
+            const std::size_t pick = below(16);
+            if (pick == 0 && i + B.size() <= size) {
+                const std::size_t length = 1 + below(B.size());
+                buffer.replace(alignment + i, length, B.substr(0, length));
+                i += length - 1;
+            } else {
+                buffer[alignment + i] = B[pick < 4 ? B.size() - 1 - pick : (pick < 6 ? 0 : B.size() - 3)];
+            }
+        }
+        const std::string_view haystack(buffer.data() + alignment, size);
+        ASSERT_EQ(QuorvelMultipartBoundary::contains(haystack, needle),
+                  haystack.find(needle) != std::string_view::npos)
+            << "round " << round << ", alignment " << alignment << ", size " << size;
     }
 }
 
