@@ -57,6 +57,8 @@ platform::DelayedLibrary& sslLibrary() {
 // clang-format off
 LUMARO_CRYPTO_FUNCTION(unsigned long, OpenSSL_version_num, (void), ())
 LUMARO_CRYPTO_FUNCTION(void, OPENSSL_thread_stop, (void), ())
+LUMARO_CRYPTO_FUNCTION(int, OPENSSL_init_crypto, (uint64_t options, const OPENSSL_INIT_SETTINGS* settings),
+                       (options, settings))
 LUMARO_CRYPTO_FUNCTION(void, CRYPTO_free, (void* pointer, const char* file, int line), (pointer, file, line))
 LUMARO_CRYPTO_FUNCTION(int, CRYPTO_get_ex_new_index,
                        (int classIndex, long argl, void* argp, CRYPTO_EX_new* newFunction,

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "platform/foundation/UncaughtException.h"
+#include "platform/net/CurlGlobalSetUp.h"
 #include "platform/net/OpenSSLSupport.h"
 #include "platform/net/TLSBackend.h"
 #include "platform/net/TransportSecurity.h"
@@ -34,24 +35,6 @@ using Clock = std::chrono::steady_clock;
 // the transfer moved (a peer on this device or nearby answers within that; a far one costs no more
 // than this once per step of its transfer).
 constexpr auto kReplySpin = std::chrono::microseconds(50);
-
-void ensureCurlInitialized() {
-    // Once per process, before the first handle (libcurl's global set-up is not itself thread-safe).
-    // A libcurl built with several TLS libraries is asked for OpenSSL first; whether it runs on the
-    // platform's OpenSSL is checked afterwards (TLSBackend), and secure requests wait on that answer.
-    // It runs on a thread of its own that ends at once: OpenSSL's initialisation leaves state on the
-    // thread that runs it (its error queue), which goes with that thread rather than staying with a
-    // session's thread for as long as the session lasts.
-    static const bool initialized = [] {
-        bool done = false;
-        std::thread([&done] {
-            curl_global_sslset(CURLSSLBACKEND_OPENSSL, nullptr, nullptr);
-            done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-        }).join();
-        return done;
-    }();
-    (void)initialized;
-}
 
 // The settings of one transfer, each one's result checked: a transfer that libcurl could not set up
 // exactly as asked is not started. Settings of the secure connection are counted apart, so that
@@ -382,7 +365,7 @@ std::atomic<int> endingThreads { 0 };
 // Made on the engine's thread when its first task arrives: libcurl is loaded on first use, so a session
 // made at launch costs the launch's thread nothing.
 CURLM* makeMultiHandle(int maxConnectionsPerHost) {
-    ensureCurlInitialized();
+    ensureCurlSetUp();
     CURLM* multi = curl_multi_init();
     curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS,
                       static_cast<long>(std::max(1, maxConnectionsPerHost)));
