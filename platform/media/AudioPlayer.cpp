@@ -4,7 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -17,31 +23,73 @@ namespace {
 // Sounds that announce at most this length (the game's effects) are decoded whole when the player is
 // made, so that they are ready at once; longer ones (music) are decoded on a global queue.
 constexpr std::size_t kLeadSeconds = 1;
+// The rest of a long sound is decoded in slices this fraction of a second of the file long, so that a
+// caller who needs the whole sound waits at most one slice before finishing the decoding itself.
+constexpr std::size_t kSlicesPerSecond = 4;
+// The lowest priority a thread may take without privileges: it still gets a share of a busy
+// processor, so the music never waits for an idle one.
+constexpr int kLowestNice = 19;
 
-// What the global queue needs to decode a long sound and hand it to the voice: first its first
-// second, so that the voice sounds while the rest is decoded, then the whole.
+// What decoding a long sound and handing it to the voice needs: first its first second, at the global
+// queue's priority, so that the voice sounds from launch, then the rest on a thread of its own at the
+// lowest priority, so that it yields to the launch. A thread cannot raise its priority again without
+// privileges, hence a thread that ends with the decoding rather than a pool thread lowered for a while.
+// Whoever needs the whole sound first (finishNow) decodes what is left itself, at its own priority.
 struct SoundDecode {
-    std::unique_ptr<AudioFileDecoder> decoder;
+    std::mutex mutex;
+    std::unique_ptr<AudioFileDecoder> decoder;  // none once the whole sound is handed over
+    std::vector<float> samples;
     std::promise<std::shared_ptr<const AudioBuffer>> whole;
     std::weak_ptr<AudioVoice> voice;
+    int sourceRate { 0 };
 
     void run() {
-        std::vector<float> samples;
-        samples.reserve(decoder->estimatedSampleCount());
-        const bool more =
-            decoder->decode(kLeadSeconds * static_cast<std::size_t>(decoder->sourceRate()), samples);
-        if (more && !samples.empty()) {
-            auto start = std::make_shared<AudioBuffer>();
-            start->samples = samples;
-            handToVoice(std::move(start), true);
+        if (!decodeSlice(kLeadSeconds * static_cast<std::size_t>(sourceRate), true)) {
+            return;
         }
-        decoder->decodeToEnd(samples);
+        try {
+            std::thread rest([this] {
+                setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kLowestNice);
+                finishNow();
+            });
+            rest.join();
+        } catch (const std::system_error&) {
+            finishNow();  // no thread to be had: the rest at the queue's priority
+        }
+    }
+
+    void finishNow() {
+        const std::size_t slice =
+            std::max<std::size_t>(static_cast<std::size_t>(sourceRate) / kSlicesPerSecond, 1);
+        while (decodeSlice(slice, false)) {
+        }
+    }
+
+private:
+    // Decodes up to `sourceFrames` more frames; at the end hands the whole sound over. Answers whether
+    // more remain. `lead`: the first slice, handed to the voice at once.
+    bool decodeSlice(std::size_t sourceFrames, bool lead) {
+        std::lock_guard lock(mutex);
+        if (!decoder) {
+            return false;
+        }
+        const bool more = decoder->decode(sourceFrames, samples);
+        if (more) {
+            if (lead && !samples.empty()) {
+                auto start = std::make_shared<AudioBuffer>();
+                start->samples = samples;
+                handToVoice(std::move(start), true);
+            }
+            return true;
+        }
+        decoder->finish(samples);
         decoder.reset();
         auto buffer = std::make_shared<AudioBuffer>();
         buffer->samples = std::move(samples);
         // A file that opened but gives no samples leaves the voice without a buffer: silent.
         handToVoice(buffer->samples.empty() ? nullptr : buffer, false);
         whole.set_value(std::move(buffer));
+        return false;
     }
 
     void handToVoice(std::shared_ptr<const AudioBuffer> buffer, bool awaitingRest) const {
@@ -67,8 +115,11 @@ std::shared_ptr<AudioPlayer> AudioPlayer::createWithContentsOfFile(const std::st
         auto player = std::shared_ptr<AudioPlayer>(new AudioPlayer(path, decode->whole.get_future().share()));
         // Silent where it stands until the first second arrives.
         player->m_voice->awaitingRest = true;
+        decode->samples.reserve(decoder->estimatedSampleCount());
+        decode->sourceRate = decoder->sourceRate();
         decode->decoder = std::move(decoder);
         decode->voice = player->m_voice;
+        player->m_finishDecode = [decode] { decode->finishNow(); };
         DispatchQueue::global()->async([decode] { decode->run(); });
         return player;
     }
@@ -99,6 +150,14 @@ void AudioPlayer::setVolume(float volume) {
 
 bool AudioPlayer::prepareToPlay() {
     return true;
+}
+
+const AudioBuffer& AudioPlayer::whole() const {
+    using namespace std::chrono_literals;
+    if (m_finishDecode && m_decoded.wait_for(0s) != std::future_status::ready) {
+        m_finishDecode();
+    }
+    return *m_decoded.get();
 }
 
 bool AudioPlayer::decodedEmpty() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -21,15 +22,16 @@ namespace platform {
 // does not wait for it: the voice stays silent where it stands until the first second is decoded, then
 // sounds while the rest is decoded, and should it reach the end of what is decoded, it waits there in
 // silence until the rest arrives. Its timing does not wait: it follows the clock from play().
-// duration() waits for the whole sound. A long file that opens but gives no samples makes a player
-// that stays silent, of duration 0.
+// The rest is decoded at the lowest priority, so that it yields to whatever else runs; duration() needs
+// the whole sound, and a caller asking before it is decoded decodes what is left itself. A long file that
+// opens but gives no samples makes a player that stays silent, of duration 0.
 class AudioPlayer {
 public:
     static std::shared_ptr<AudioPlayer> createWithContentsOfFile(const std::string& path,
                                                                  std::string* error = nullptr);
 
     const std::string& path() const { return m_path; }
-    double duration() const { return m_decoded.get()->duration(); }
+    double duration() const { return whole().duration(); }
 
     void setNumberOfLoops(int loops) { m_numberOfLoops = loops; }
     int numberOfLoops() const { return m_numberOfLoops; }
@@ -53,11 +55,14 @@ private:
     // Position in the whole run (all loops), from the clock.
     double elapsedSincePlay() const;
     double playLength() const;
+    // The whole sound, decoded first on the calling thread if it is not yet.
+    const AudioBuffer& whole() const;
     // Whether the sound is decoded and gave no samples (known without waiting for the decode).
     bool decodedEmpty() const;
 
     std::string m_path;
     std::shared_future<std::shared_ptr<const AudioBuffer>> m_decoded;  // the whole sound
+    std::function<void()> m_finishDecode;  // long sounds: decodes what is left on the calling thread
     std::shared_ptr<AudioVoice> m_voice;
     int m_numberOfLoops { 0 };
     float m_volume { 1 };

@@ -5,8 +5,13 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <latch>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "platform/foundation/AppContainer.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -173,6 +178,61 @@ TEST_F(AudioPlayerTest, MusicIsDecodedOffTheCallerAndPlaysTheFileInOrderFromItsS
         differing += out[i] != decoded->samples[i % decoded->samples.size()] ? 1 : 0;
     }
     EXPECT_EQ(differing, 0U);
+}
+
+TEST_F(AudioPlayerTest, TheLengthAskedBeforeTheDecodeRunsIsDecodedOnTheCallerWithTheSameSamples) {
+    platform::AudioMixer::shared().playSilently();
+    const auto file = writeTone("music.wav", 2.5, 22050);
+    const auto decoded = platform::AudioBuffer::decodeFile(file);
+    ASSERT_NE(decoded, nullptr);
+    const std::size_t frames = decoded->frameCount();
+    // Every sample of the file in order from the voice's cursor, two rounds and a bit.
+    auto differingFromTheFile = [&] {
+        std::vector<float> out((2 * frames + 1000) * 2, 0);
+        platform::AudioMixer::shared().mix(out.data(), out.size() / 2);
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            differing += out[i] != decoded->samples[i % decoded->samples.size()] ? 1 : 0;
+        }
+        return differing;
+    };
+    GlobalQueueHold hold;
+    auto player = AudioPlayer::createWithContentsOfFile(file);
+    ASSERT_NE(player, nullptr);
+    player->setNumberOfLoops(-1);
+    player->play();
+    // The global queue cannot run the decoding: the caller does it rather than wait.
+    EXPECT_NEAR(player->duration(), 2.5, 0.001);
+    EXPECT_EQ(differingFromTheFile(), 0U);
+    hold.release();
+    ASSERT_TRUE(platform::DispatchQueue::waitUntilGlobalQueueIsIdle(10));
+    EXPECT_NEAR(player->duration(), 2.5, 0.001) << "the queue's turn, come late, changes nothing";
+    player->setCurrentTime(0);
+    EXPECT_EQ(differingFromTheFile(), 0U);
+}
+
+TEST_F(AudioPlayerTest, DecodingMusicLeavesTheGlobalQueuesThreadsAtTheirOwnPriority) {
+    const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(AudioPlayer::createWithContentsOfFile(writeTone("music.wav", 2.5, 22050)), nullptr);
+    }
+    ASSERT_TRUE(platform::DispatchQueue::waitUntilGlobalQueueIsIdle(10));
+    // As many threads of the queue at once as there are tasks, each telling its priority.
+    constexpr int kThreads = 16;
+    std::latch together(kThreads);
+    std::mutex mutex;
+    std::vector<int> priorities;
+    for (int i = 0; i < kThreads; ++i) {
+        platform::DispatchQueue::global()->async([&] {
+            {
+                std::lock_guard lock(mutex);
+                priorities.push_back(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
+            }
+            together.arrive_and_wait();
+        });
+    }
+    ASSERT_TRUE(platform::DispatchQueue::waitUntilGlobalQueueIsIdle(10));
+    EXPECT_EQ(priorities, std::vector<int>(kThreads, own));
 }
 
 TEST_F(AudioPlayerTest, AnEffectIsWholeAndSoundsWhenCreatedWithoutTheGlobalQueue) {
