@@ -398,6 +398,23 @@ bool GraphicsContext::drawOverOnPixels(cairo_surface_t* source, int left, int to
     return true;
 }
 
+bool GraphicsContext::drawScaledOnceOnPixels(const Image& image, const PixelRect& whole) {
+    // Only "over" into plain pixels inside whole-pixel rectangles, where an opaque image replaces what
+    // it covers.
+    if (!g_directPixelCopies || cairo_get_operator(m_cairo) != CAIRO_OPERATOR_OVER ||
+        !drawsIntoPlainPixels(m_cairo)) {
+        return false;
+    }
+    cairo_save(m_cairo);
+    cairo_identity_matrix(m_cairo);
+    cairo_rectangle(m_cairo, whole.x, whole.y, whole.width, whole.height);
+    cairo_clip(m_cairo);
+    auto clip = wholePixelClip(m_cairo);
+    cairo_restore(m_cairo);
+    return clip && image.drawScaledOnce(cairo_get_group_target(m_cairo), whole.width, whole.height, whole.x,
+                                        whole.y, *clip);
+}
+
 bool GraphicsContext::drawImageOnPixelGrid(const Image& image, const Rect& target, Float alpha) {
     // Only where points map to pixels by the context's own scale alone (no rotation, no view scaling):
     // there the image is resampled once to the whole pixels it covers and then copied unscaled, which
@@ -436,6 +453,9 @@ bool GraphicsContext::drawImageOnPixelGrid(const Image& image, const Rect& targe
             return true;  // none of it shows
         }
         wanted = { x0 - whole.x, y0 - whole.y, x1 - x0, y1 - y0 };
+    }
+    if (alpha >= 1 && drawScaledOnceOnPixels(image, whole)) {
+        return true;
     }
     PixelRect held;
     cairo_surface_t* source = image.surfaceScaledTo(whole.width, whole.height, wanted, held);

@@ -163,6 +163,40 @@ bool Image::scalesInParts(int width, int height) const {
     return image_resampling::resamplesInParts(m_surface, width, height);
 }
 
+bool Image::drawScaledOnce(cairo_surface_t* target,
+                           int width,
+                           int height,
+                           int left,
+                           int top,
+                           const std::vector<PixelRect>& clip) const {
+    if (!image_resampling::resamplesInParts(m_surface, width, height) || !isOpaque()) {
+        return false;
+    }
+    {
+        std::lock_guard lock(m_scaledMutex);
+        const bool kept = m_scaled && m_scaledWidth == width && m_scaledHeight == height;
+        if (kept || (m_drawnOnceWidth == width && m_drawnOnceHeight == height)) {
+            return false;
+        }
+        m_drawnOnceWidth = width;
+        m_drawnOnceHeight = height;
+    }
+    const int targetWidth = cairo_image_surface_get_width(target);
+    const int targetHeight = cairo_image_surface_get_height(target);
+    for (const PixelRect& r : clip) {
+        const int x0 = std::max({ r.x, left, 0 });
+        const int y0 = std::max({ r.y, top, 0 });
+        const int x1 = std::min({ r.x + r.width, left + width, targetWidth });
+        const int y1 = std::min({ r.y + r.height, top + height, targetHeight });
+        if (x1 > x0 && y1 > y0 &&
+            !image_resampling::resampleInto(m_surface, width, height, target, left, top,
+                                            { x0, y0, x1 - x0, y1 - y0 })) {
+            return false;  // drawn again from a kept copy, over what was written
+        }
+    }
+    return true;
+}
+
 cairo_surface_t* Image::surfaceScaledTo(int width,
                                         int height,
                                         const PixelRect& wanted,

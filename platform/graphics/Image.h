@@ -85,6 +85,18 @@ public:
     // asked for at that size; so an image drawn at one size frame after frame is resampled once, and
     // one partly off the screen only where it shows. Every part has the pixels of the whole picture.
     cairo_surface_t* surfaceScaledTo(int width, int height, const PixelRect& wanted, PixelRect& held) const;
+    // The first time an opaque image that scales in parts is drawn at `width` x `height`, writes it
+    // resampled to that size straight into `target` (an ARGB32 image surface, with its top left corner
+    // at (`left`, `top`) of the target's pixels), inside `clip` (rectangles of the target's pixels
+    // that do not overlap), and answers true; nothing is kept, so that a picture drawn once (the first
+    // frame, a snapshot) holds no copy. False otherwise, with nothing drawn: from the second time at a
+    // size, the copy is kept (surfaceScaledTo). The pixels are the kept copy's.
+    bool drawScaledOnce(cairo_surface_t* target,
+                        int width,
+                        int height,
+                        int left,
+                        int top,
+                        const std::vector<PixelRect>& clip) const;
     // Whether the pixels resampled to `width` x `height` are made a part at a time: a size up, or down
     // by less than a quarter, where each resampled pixel blends the nearest source pixels (so that an
     // opaque image stays opaque).
@@ -106,6 +118,8 @@ private:
     mutable int m_scaledHeight { 0 };
     mutable int m_scaledLeft { 0 };  // where m_scaled lies in the picture of that size
     mutable int m_scaledTop { 0 };
+    mutable int m_drawnOnceWidth { 0 };  // the size last drawn by drawScaledOnce
+    mutable int m_drawnOnceHeight { 0 };
     mutable std::once_flag m_opaqueOnce;
     mutable bool m_opaque { false };
     std::string m_fileName;

@@ -80,52 +80,80 @@ bool resamplesInParts(cairo_surface_t* source, int width, int height) {
            static_cast<double>(sourceHeight) / height < kLargestBilinearStep;
 }
 
-cairo_surface_t* resamplePart(cairo_surface_t* source, int width, int height, const PixelRect& part) {
-    cairo_surface_t* target = image_surface::create(CAIRO_FORMAT_ARGB32, part.width, part.height,
-                                                    image_surface::Contents::writtenWhole);
-    if (cairo_surface_status(target) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(target);
-        return nullptr;
-    }
+namespace {
+
+// Writes `to` (an ARGB32 image surface) at (`toX`, `toY`), `w` x `h` pixels, with the pixels at
+// (`fromX`, `fromY`) of `source` resampled to `width` x `height`. False when memory runs out.
+bool composite(cairo_surface_t* source,
+               int width,
+               int height,
+               cairo_surface_t* to,
+               const PixelRect& from,
+               int toX,
+               int toY) {
     cairo_surface_flush(source);
+    cairo_surface_flush(to);
     const int sourceWidth = cairo_image_surface_get_width(source);
     const int sourceHeight = cairo_image_surface_get_height(source);
     const pixman_format_code_t sourceFormat =
         cairo_image_surface_get_format(source) == CAIRO_FORMAT_ARGB32 ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8;
-    pixman_image_t* from =
+    pixman_image_t* in =
         pixman_image_create_bits(sourceFormat, sourceWidth, sourceHeight,
                                  reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(source)),
                                  cairo_image_surface_get_stride(source));
-    pixman_image_t* to =
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, part.width, part.height,
-                                 reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target)),
-                                 cairo_image_surface_get_stride(target));
-    if (from == nullptr || to == nullptr) {
-        if (from != nullptr) {
-            pixman_image_unref(from);
-        }
-        if (to != nullptr) {
-            pixman_image_unref(to);
-        }
+    pixman_image_t* out = pixman_image_create_bits(
+        PIXMAN_a8r8g8b8, cairo_image_surface_get_width(to), cairo_image_surface_get_height(to),
+        reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(to)),
+        cairo_image_surface_get_stride(to));
+    const bool made = in != nullptr && out != nullptr;
+    if (made) {
+        // cairo's own scale: the inverse of the scale from source to resampled pixels.
+        cairo_matrix_t toSource;
+        cairo_matrix_init_scale(&toSource, static_cast<double>(width) / sourceWidth,
+                                static_cast<double>(height) / sourceHeight);
+        cairo_matrix_invert(&toSource);
+        const pixman_transform_t transform = wholePictureTransform(toSource, width, height);
+        pixman_image_set_transform(in, &transform);
+        pixman_image_set_filter(in, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        pixman_image_set_repeat(in, PIXMAN_REPEAT_PAD);
+        // Each pixel is sampled at its place in the whole picture.
+        pixman_image_composite32(PIXMAN_OP_SRC, in, nullptr, out, from.x, from.y, 0, 0, toX, toY, from.width,
+                                 from.height);
+    }
+    if (in != nullptr) {
+        pixman_image_unref(in);
+    }
+    if (out != nullptr) {
+        pixman_image_unref(out);
+    }
+    if (made) {
+        cairo_surface_mark_dirty_rectangle(to, toX, toY, from.width, from.height);
+    }
+    return made;
+}
+
+}  // namespace
+
+cairo_surface_t* resamplePart(cairo_surface_t* source, int width, int height, const PixelRect& part) {
+    cairo_surface_t* target = image_surface::create(CAIRO_FORMAT_ARGB32, part.width, part.height,
+                                                    image_surface::Contents::writtenWhole);
+    if (cairo_surface_status(target) != CAIRO_STATUS_SUCCESS ||
+        !composite(source, width, height, target, part, 0, 0)) {
         cairo_surface_destroy(target);
         return nullptr;
     }
-    // cairo's own scale: the inverse of the scale from source to resampled pixels.
-    cairo_matrix_t toSource;
-    cairo_matrix_init_scale(&toSource, static_cast<double>(width) / sourceWidth,
-                            static_cast<double>(height) / sourceHeight);
-    cairo_matrix_invert(&toSource);
-    const pixman_transform_t transform = wholePictureTransform(toSource, width, height);
-    pixman_image_set_transform(from, &transform);
-    pixman_image_set_filter(from, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    pixman_image_set_repeat(from, PIXMAN_REPEAT_PAD);
-    // The part's pixels are sampled at their places in the whole picture.
-    pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, part.x, part.y, 0, 0, 0, 0, part.width,
-                             part.height);
-    pixman_image_unref(from);
-    pixman_image_unref(to);
-    cairo_surface_mark_dirty(target);
     return target;
+}
+
+bool resampleInto(cairo_surface_t* source,
+                  int width,
+                  int height,
+                  cairo_surface_t* target,
+                  int left,
+                  int top,
+                  const PixelRect& rect) {
+    return composite(source, width, height, target, { rect.x - left, rect.y - top, rect.width, rect.height },
+                     rect.x, rect.y);
 }
 
 }  // namespace platform::image_resampling

@@ -19,4 +19,16 @@ bool resamplesInParts(cairo_surface_t* source, int width, int height);
 // over the whole size). Only where resamplesInParts holds; none when memory runs out.
 cairo_surface_t* resamplePart(cairo_surface_t* source, int width, int height, const PixelRect& part);
 
+// Writes `rect` of `target` (an ARGB32 image surface; the rectangle inside it and inside the picture)
+// with `source` resampled to `width` x `height` and laid with its top left corner at (`left`, `top`)
+// of the target's pixels, replacing what was there: the very pixels resamplePart makes. Only where
+// resamplesInParts holds; false (nothing written) when memory runs out.
+bool resampleInto(cairo_surface_t* source,
+                  int width,
+                  int height,
+                  cairo_surface_t* target,
+                  int left,
+                  int top,
+                  const PixelRect& rect);
+
 }  // namespace platform::image_resampling

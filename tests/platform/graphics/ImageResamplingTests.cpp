@@ -126,9 +126,10 @@ TEST(ImageResampling, OnlySizesWhereNeighboursAreBlendedAreMadeInParts) {
     cairo_surface_destroy(source);
 }
 
-// An image wider than the picture it is drawn into, centred as an aspect fill lays it: the picture
-// equals one drawn from cairo's whole resampled copy, first with the part that shows, then once the
-// image moves (and the whole copy is made), and the opaque image keeps being found opaque.
+// An opaque image wider than the picture it is drawn into, as an aspect fill lays it: the picture
+// equals one drawn from cairo's whole resampled copy the first time (resampled straight into the
+// picture), the second (a copy of the part that shows is kept) and once it has moved out of that part
+// (the whole copy is kept).
 TEST(ImageResampling, AnImageDrawnPartlyOffThePictureShowsTheSamePixels) {
     cairo_surface_t* busy = busySurface(CAIRO_FORMAT_RGB24, 75, 133);
     auto image = platform::Image::fromSurface(busy, 1);
@@ -137,7 +138,7 @@ TEST(ImageResampling, AnImageDrawnPartlyOffThePictureShowsTheSamePixels) {
     const platform::Size size { 117, 253 };
     const int width = 143;
     const int height = 253;
-    for (int shift : { 0, 7 }) {
+    for (int shift : { 0, 7, 3 }) {
         SCOPED_TRACE(shift);
         const platform::Rect target { static_cast<double>(-13 + shift), 0, static_cast<double>(width),
                                       static_cast<double>(height) };
@@ -156,7 +157,7 @@ TEST(ImageResampling, AnImageDrawnPartlyOffThePictureShowsTheSamePixels) {
         cairo_surface_destroy(whole);
     }
     PixelRect held;
-    cairo_surface_t* kept = image->surfaceScaledTo(width, height, { 20, 0, 100, 253 }, held);
+    cairo_surface_t* kept = image->surfaceScaledTo(width, height, { 0, 0, 1, 1 }, held);
     EXPECT_EQ(held.width, width) << "once moved, the whole picture is kept";
     cairo_surface_destroy(kept);
 }
