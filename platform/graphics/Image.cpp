@@ -6,18 +6,12 @@
 #include <array>
 #include <cmath>
 #include <fstream>
-#include <future>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <tuple>
-#include <utility>
 
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/Log.h"
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/ImageResampling.h"
@@ -111,34 +105,6 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& p
     return bytes;
 }
 
-// Images of fewer pixels than this are decoded at once: a thread of their own is not worth it.
-constexpr long long kPixelsWorthDecodingAside = 512LL * 1024;
-
-std::uint32_t bigEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return std::uint32_t { bytes[at] } << 24 | std::uint32_t { bytes[at + 1] } << 16 |
-           std::uint32_t { bytes[at + 2] } << 8 | std::uint32_t { bytes[at + 3] };
-}
-
-// The size in pixels that a PNG file's header announces, when the file is one the PNG reader decodes
-// and it is large enough to be decoded aside.
-std::optional<std::pair<int, int>> largePngSize(std::span<const std::uint8_t> bytes) {
-    constexpr std::size_t kHeaderEnd = 8 + 8 + 13;  // signature, chunk length and type, header data
-    constexpr std::size_t kWidthAt = 16;
-    constexpr std::size_t kHeightAt = 20;
-    constexpr std::uint32_t kLargestSide = 1U << 16;
-    if (bytes.size() < kHeaderEnd || !std::equal(pngSignature.begin(), pngSignature.end(), bytes.begin()) ||
-        !std::equal(bytes.begin() + 12, bytes.begin() + 16, std::string_view("IHDR").begin())) {
-        return std::nullopt;
-    }
-    const std::uint32_t width = bigEndian32(bytes, kWidthAt);
-    const std::uint32_t height = bigEndian32(bytes, kHeightAt);
-    if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide ||
-        static_cast<long long>(width) * height < kPixelsWorthDecodingAside) {
-        return std::nullopt;
-    }
-    return std::make_pair(static_cast<int>(width), static_cast<int>(height));
-}
-
 struct NamedCache {
     std::mutex mutex;
     std::map<std::tuple<std::string, std::string, int>, std::shared_ptr<Image>> images;
@@ -159,50 +125,21 @@ Image::Image(cairo_surface_t* adoptedSurface, Float scale)
     cairo_surface_flush(m_surface);
 }
 
-Image::Image(int pixelWidth, int pixelHeight, Float scale, std::shared_future<cairo_surface_t*> decoded)
-    : m_decoded(std::move(decoded)),
-      m_pixelWidth(pixelWidth),
-      m_pixelHeight(pixelHeight),
-      m_scale(scale > 0 ? scale : 1) {}
-
 Image::~Image() {
     cairo_surface_destroy(m_scaled);
-    cairo_surface_destroy(pixels());  // a decode still running is waited for: its pixels are the image's
-}
-
-cairo_surface_t* Image::pixels() const {
-    std::call_once(m_decodedOnce, [this] {
-        if (!m_decoded.valid()) {
-            return;
-        }
-        cairo_surface_t* decoded = m_decoded.get();
-        if (decoded != nullptr && (cairo_surface_status(decoded) != CAIRO_STATUS_SUCCESS ||
-                                   cairo_image_surface_get_width(decoded) != m_pixelWidth ||
-                                   cairo_image_surface_get_height(decoded) != m_pixelHeight)) {
-            cairo_surface_destroy(decoded);
-            decoded = nullptr;
-        }
-        if (decoded == nullptr) {
-            log::linef("*** Cannot decode the image %s: it shows clear pixels", m_fileName.c_str());
-            decoded = image_surface::create(CAIRO_FORMAT_ARGB32, m_pixelWidth, m_pixelHeight);
-        }
-        cairo_surface_flush(decoded);
-        m_surface = decoded;
-        m_decoded = {};
-    });
-    return m_surface;
+    cairo_surface_destroy(m_surface);
 }
 
 bool Image::isOpaque() const {
     std::call_once(m_opaqueOnce, [this] {
-        cairo_surface_flush(pixels());
-        const unsigned char* data = cairo_image_surface_get_data(pixels());
-        const int stride = cairo_image_surface_get_stride(pixels());
-        if (cairo_image_surface_get_format(pixels()) == CAIRO_FORMAT_RGB24) {
+        cairo_surface_flush(m_surface);
+        const unsigned char* data = cairo_image_surface_get_data(m_surface);
+        const int stride = cairo_image_surface_get_stride(m_surface);
+        if (cairo_image_surface_get_format(m_surface) == CAIRO_FORMAT_RGB24) {
             m_opaque = true;
             return;
         }
-        m_opaque = data != nullptr && cairo_image_surface_get_format(pixels()) == CAIRO_FORMAT_ARGB32;
+        m_opaque = data != nullptr && cairo_image_surface_get_format(m_surface) == CAIRO_FORMAT_ARGB32;
         for (int y = 0; y < m_pixelHeight && m_opaque; ++y) {
             const auto* row =
                 reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
@@ -223,7 +160,7 @@ cairo_surface_t* Image::surfaceScaledTo(int width, int height) const {
 }
 
 bool Image::scalesInParts(int width, int height) const {
-    return image_resampling::resamplesInParts(pixels(), width, height);
+    return image_resampling::resamplesInParts(m_surface, width, height);
 }
 
 bool Image::drawScaledOnce(cairo_surface_t* target,
@@ -232,7 +169,7 @@ bool Image::drawScaledOnce(cairo_surface_t* target,
                            int left,
                            int top,
                            const std::vector<PixelRect>& clip) const {
-    if (!image_resampling::resamplesInParts(pixels(), width, height) || !isOpaque()) {
+    if (!image_resampling::resamplesInParts(m_surface, width, height) || !isOpaque()) {
         return false;
     }
     {
@@ -252,7 +189,7 @@ bool Image::drawScaledOnce(cairo_surface_t* target,
         const int x1 = std::min({ r.x + r.width, left + width, targetWidth });
         const int y1 = std::min({ r.y + r.height, top + height, targetHeight });
         if (x1 > x0 && y1 > y0 &&
-            !image_resampling::resampleInto(pixels(), width, height, target, left, top,
+            !image_resampling::resampleInto(m_surface, width, height, target, left, top,
                                             { x0, y0, x1 - x0, y1 - y0 })) {
             return false;  // drawn again from a kept copy, over what was written
         }
@@ -270,7 +207,7 @@ cairo_surface_t* Image::surfaceScaledTo(int width,
     const PixelRect whole { 0, 0, width, height };
     held = whole;
     if (width == m_pixelWidth && height == m_pixelHeight) {
-        return cairo_surface_reference(pixels());
+        return cairo_surface_reference(m_surface);
     }
     std::lock_guard lock(m_scaledMutex);
     const bool sameSize = m_scaled && m_scaledWidth == width && m_scaledHeight == height;
@@ -282,7 +219,7 @@ cairo_surface_t* Image::surfaceScaledTo(int width,
         return cairo_surface_reference(m_scaled);
     }
     cairo_surface_t* scaled = nullptr;
-    if (image_resampling::resamplesInParts(pixels(), width, height)) {
+    if (image_resampling::resamplesInParts(m_surface, width, height)) {
         // A part only the first time at this size: a picture that moves gets the whole at once.
         const int left = std::clamp(wanted.x, 0, width);
         const int top = std::clamp(wanted.y, 0, height);
@@ -291,7 +228,7 @@ cairo_surface_t* Image::surfaceScaledTo(int width,
         if (!sameSize && right > left && bottom > top) {
             held = { left, top, right - left, bottom - top };
         }
-        scaled = image_resampling::resamplePart(pixels(), width, height, held);
+        scaled = image_resampling::resamplePart(m_surface, width, height, held);
     } else {
         // Kept as ARGB32 even for an image without transparency: drawn with its alpha of one, it is
         // then a plain copy into the ARGB32 targets, where an opaque format would be converted at
@@ -305,7 +242,7 @@ cairo_surface_t* Image::surfaceScaledTo(int width,
         cairo_t* cr = cairo_create(scaled);
         cairo_scale(cr, static_cast<double>(width) / m_pixelWidth,
                     static_cast<double>(height) / m_pixelHeight);
-        cairo_set_source_surface(cr, pixels(), 0, 0);
+        cairo_set_source_surface(cr, m_surface, 0, 0);
         cairo_pattern_t* pattern = cairo_get_source(cr);
         cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
@@ -400,20 +337,6 @@ std::shared_ptr<Image> Image::adoptingSurface(cairo_surface_t* surface, Float sc
     return std::shared_ptr<Image>(new Image(surface, scale));
 }
 
-std::shared_ptr<Image> Image::decodedAside(std::vector<std::uint8_t> bytes, Float scale) {
-    const auto size = largePngSize(bytes);
-    if (!size) {
-        return fromData(bytes, scale);
-    }
-    // Decoded on a global queue while the caller goes on (a screen's images are asked for long before
-    // they are drawn); the first use of the pixels waits for them.
-    auto decode = std::make_shared<std::packaged_task<cairo_surface_t*()>>(
-        [bytes = std::move(bytes)] { return image_codecs::decodePng(bytes); });
-    std::shared_future<cairo_surface_t*> decoded = decode->get_future().share();
-    DispatchQueue::global()->async([decode] { (*decode)(); });
-    return std::shared_ptr<Image>(new Image(size->first, size->second, scale, std::move(decoded)));
-}
-
 std::shared_ptr<Image> Image::named(std::string_view name) {
     return named(name, Bundle::main()->resourcePath());
 }
@@ -441,7 +364,7 @@ std::shared_ptr<Image> Image::named(std::string_view name,
         if (!bytes) {
             continue;
         }
-        auto image = decodedAside(std::move(*bytes), scale);
+        auto image = fromData(*bytes, scale);
         if (!image) {
             continue;  // an undecodable variant does not hide a good one
         }
@@ -462,8 +385,8 @@ Color Image::pixelColor(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_pixelWidth || y >= m_pixelHeight) {
         return Color::clearColor();
     }
-    const unsigned char* data = cairo_image_surface_get_data(pixels());
-    int stride = cairo_image_surface_get_stride(pixels());
+    const unsigned char* data = cairo_image_surface_get_data(m_surface);
+    int stride = cairo_image_surface_get_stride(m_surface);
     std::uint32_t pixel = 0;
     std::copy_n(data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * 4, 4,
                 reinterpret_cast<unsigned char*>(&pixel));
@@ -476,11 +399,11 @@ Color Image::pixelColor(int x, int y) const {
 }
 
 std::optional<std::vector<std::uint8_t>> Image::pngData() const {
-    return image_codecs::encodePng(pixels());
+    return image_codecs::encodePng(m_surface);
 }
 
 std::optional<std::vector<std::uint8_t>> Image::jpegData(Float quality) const {
-    return image_codecs::encodeJpeg(pixels(), quality);
+    return image_codecs::encodeJpeg(m_surface, quality);
 }
 
 std::shared_ptr<Image> Image::scaledTo(Size size) const {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,11 +50,7 @@ public:
     // ("Card0" and "Card0.png" both find Card0.png; "GameType6.0" looks for "GameType6.0" and
     // "GameType6.0.png"), preferring an "@2x"/"@3x" variant that matches `screenScale` (0: the main
     // screen's scale), then higher scales, then lower. Found images are cached by folder, name and
-    // scale; a miss is not cached, so a file added later is found. A large PNG file (half a million
-    // pixels and more) is decoded on a global queue: the image comes back at once with the size its
-    // file's header announces, and the first use of its pixels waits for them; should such a file turn
-    // out damaged, its image shows clear pixels (and says so in the log) instead of giving way to
-    // another variant.
+    // scale; a miss is not cached, so a file added later is found.
     static std::shared_ptr<Image> named(std::string_view name,
                                         const std::filesystem::path& folder,
                                         Float screenScale = 0);
@@ -79,9 +74,8 @@ public:
     // The image redrawn at `size` points, keeping the scale; none for an empty size.
     std::shared_ptr<Image> scaledTo(Size size) const;
 
-    // The pixels, for drawing. Owned by the image: do not draw into it. Waits for them if a named
-    // image's file is still being decoded.
-    cairo_surface_t* cairoSurface() const { return pixels(); }
+    // The pixels, for drawing. Owned by the image: do not draw into it.
+    cairo_surface_t* cairoSurface() const { return m_surface; }
     // The pixels resampled to `width` x `height`, as a new cairo reference that the caller releases
     // (the image's own pixels at their own size). None for an empty size.
     cairo_surface_t* surfaceScaledTo(int width, int height) const;
@@ -116,20 +110,8 @@ public:
 private:
     friend class ImageContext;  // hands its finished bitmap over without a copy
     Image(cairo_surface_t* adoptedSurface, Float scale);
-    // An image of a PNG file of that size whose pixels `decoded` gives when ready (cairo's reference,
-    // or null when the file cannot be decoded after all).
-    Image(int pixelWidth, int pixelHeight, Float scale, std::shared_future<cairo_surface_t*> decoded);
-    // An image of the bytes of a named file: a large PNG file is decoded on a global queue (its size
-    // read from its header), any other at once (none if it cannot be decoded).
-    static std::shared_ptr<Image> decodedAside(std::vector<std::uint8_t> bytes, Float scale);
-    // The pixels, once decoded (a file that could not be decoded after all: clear pixels of its size).
-    cairo_surface_t* pixels() const;
 
-    mutable cairo_surface_t* m_surface { nullptr };  // owned: one cairo reference, released by the destructor
-    // The pixels still being decoded, taken into m_surface by the first use (until then m_surface is
-    // null); none for an image made with its pixels.
-    mutable std::shared_future<cairo_surface_t*> m_decoded;
-    mutable std::once_flag m_decodedOnce;
+    cairo_surface_t* m_surface { nullptr };  // owned: one cairo reference, released by the destructor
     mutable std::mutex m_scaledMutex;
     mutable cairo_surface_t* m_scaled { nullptr };  // owned, like m_surface; the last resampled size
     mutable int m_scaledWidth { 0 };                // the size m_scaled was resampled to

@@ -4,7 +4,6 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
 #include "tests/platform/graphics/GraphicsTestSupport.h"
-#include "tests/support/SamePixels.h"
 
 using graphics_test::solidImage;
 using graphics_test::writeFile;
@@ -108,32 +107,4 @@ TEST_F(ImageNamed, MainBundleLookupReadsTheMainBundlesFolder) {
     platform::Bundle::setMainBundlePath(previous);
     ASSERT_TRUE(image);
     EXPECT_COLOR_NEAR(image->pixelColor(0, 0), Color::greenColor(), 0.01);
-}
-
-// A large PNG file is decoded on a global queue: its size is known at once, its pixels are those of
-// the same file decoded at once; a large file that turns out damaged shows clear pixels of its size.
-TEST_F(ImageNamed, LargeFilesAreDecodedAsideWithTheSamePixels) {
-    auto context = platform::ImageContext::begin({ 1000, 600 }, false, 2);
-    context->context().fillRect({ { 0, 0 }, { 1000, 600 } }, Color::blueColor());
-    context->context().fillRect({ { 100, 50 }, { 333, 222 } }, Color { 1, 0.5, 0, 0.5 });
-    const auto png = *context->image()->pngData();
-    writeFile(m_folder.path() / "Background@2x.png", png);
-    auto damaged = png;
-    damaged.resize(damaged.size() / 2);
-    writeFile(m_folder.path() / "Damaged@2x.png", damaged);
-
-    auto named = Image::named("Background", m_folder.path(), 2);
-    ASSERT_TRUE(named);
-    EXPECT_EQ(named->pixelWidth(), 2000);
-    EXPECT_EQ(named->pixelHeight(), 1200);
-    EXPECT_EQ(named->fileName(), "Background@2x.png");
-    auto direct = Image::fromFile(m_folder.path() / "Background@2x.png");
-    ASSERT_TRUE(direct);
-    EXPECT_TRUE(lumaro::testing::samePixels(*named, *direct));
-
-    auto broken = Image::named("Damaged", m_folder.path(), 2);
-    ASSERT_TRUE(broken);
-    EXPECT_EQ(broken->pixelWidth(), 2000);
-    EXPECT_EQ(broken->pixelColor(1000, 600).alpha, 0);
-    EXPECT_FALSE(Image::fromFile(m_folder.path() / "Damaged@2x.png")) << "decoded at once, it is no image";
 }
