@@ -2,12 +2,9 @@
 
 #include <pixman.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 
-#include "platform/foundation/ParallelStrips.h"
 #include "platform/graphics/ImageSurface.h"
 
 namespace platform::image_resampling {
@@ -85,14 +82,8 @@ bool resamplesInParts(cairo_surface_t* source, int width, int height) {
 
 namespace {
 
-// Pictures of fewer pixels than this are not worth a second thread; more are resampled in horizontal
-// bands on the processors the process may use, at most this many.
-constexpr long long kPixelsWorthABand = 256LL * 1024;
-constexpr int kMaximumBands = 4;
-
 // Writes `to` (an ARGB32 image surface) at (`toX`, `toY`), `w` x `h` pixels, with the pixels at
-// (`fromX`, `fromY`) of `source` resampled to `width` x `height`. False when memory runs out (then
-// some of those pixels may have been written).
+// (`fromX`, `fromY`) of `source` resampled to `width` x `height`. False when memory runs out.
 bool composite(cairo_surface_t* source,
                int width,
                int height,
@@ -106,48 +97,38 @@ bool composite(cairo_surface_t* source,
     const int sourceHeight = cairo_image_surface_get_height(source);
     const pixman_format_code_t sourceFormat =
         cairo_image_surface_get_format(source) == CAIRO_FORMAT_ARGB32 ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8;
-    // cairo's own scale: the inverse of the scale from source to resampled pixels.
-    cairo_matrix_t toSource;
-    cairo_matrix_init_scale(&toSource, static_cast<double>(width) / sourceWidth,
-                            static_cast<double>(height) / sourceHeight);
-    cairo_matrix_invert(&toSource);
-    const pixman_transform_t transform = wholePictureTransform(toSource, width, height);
-    const long long pixels = static_cast<long long>(from.width) * from.height;
-    const int bands = static_cast<int>(std::clamp<long long>(
-        std::min<long long>(parallel_strips::usableProcessors(), pixels / kPixelsWorthABand), 1,
-        std::min(kMaximumBands, from.height)));
-    std::atomic<bool> made { true };
-    // Each band has images of its own over the same pixels: pixman images are not shared between
-    // threads, the pixels they read are not written and the rows they write do not meet.
-    parallel_strips::run(bands, [&](int band) {
-        const int first = static_cast<int>(static_cast<long long>(from.height) * band / bands);
-        const int last = static_cast<int>(static_cast<long long>(from.height) * (band + 1) / bands);
-        pixman_image_t* in =
-            pixman_image_create_bits(sourceFormat, sourceWidth, sourceHeight,
-                                     reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(source)),
-                                     cairo_image_surface_get_stride(source));
-        pixman_image_t* out = pixman_image_create_bits(
-            PIXMAN_a8r8g8b8, cairo_image_surface_get_width(to), cairo_image_surface_get_height(to),
-            reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(to)),
-            cairo_image_surface_get_stride(to));
-        if (in != nullptr && out != nullptr) {
-            pixman_image_set_transform(in, &transform);
-            pixman_image_set_filter(in, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-            pixman_image_set_repeat(in, PIXMAN_REPEAT_PAD);
-            // Each pixel is sampled at its place in the whole picture.
-            pixman_image_composite32(PIXMAN_OP_SRC, in, nullptr, out, from.x, from.y + first, 0, 0, toX,
-                                     toY + first, from.width, last - first);
-        } else {
-            made = false;
-        }
-        if (in != nullptr) {
-            pixman_image_unref(in);
-        }
-        if (out != nullptr) {
-            pixman_image_unref(out);
-        }
-    });
-    cairo_surface_mark_dirty_rectangle(to, toX, toY, from.width, from.height);
+    pixman_image_t* in =
+        pixman_image_create_bits(sourceFormat, sourceWidth, sourceHeight,
+                                 reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(source)),
+                                 cairo_image_surface_get_stride(source));
+    pixman_image_t* out = pixman_image_create_bits(
+        PIXMAN_a8r8g8b8, cairo_image_surface_get_width(to), cairo_image_surface_get_height(to),
+        reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(to)),
+        cairo_image_surface_get_stride(to));
+    const bool made = in != nullptr && out != nullptr;
+    if (made) {
+        // cairo's own scale: the inverse of the scale from source to resampled pixels.
+        cairo_matrix_t toSource;
+        cairo_matrix_init_scale(&toSource, static_cast<double>(width) / sourceWidth,
+                                static_cast<double>(height) / sourceHeight);
+        cairo_matrix_invert(&toSource);
+        const pixman_transform_t transform = wholePictureTransform(toSource, width, height);
+        pixman_image_set_transform(in, &transform);
+        pixman_image_set_filter(in, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        pixman_image_set_repeat(in, PIXMAN_REPEAT_PAD);
+        // Each pixel is sampled at its place in the whole picture.
+        pixman_image_composite32(PIXMAN_OP_SRC, in, nullptr, out, from.x, from.y, 0, 0, toX, toY, from.width,
+                                 from.height);
+    }
+    if (in != nullptr) {
+        pixman_image_unref(in);
+    }
+    if (out != nullptr) {
+        pixman_image_unref(out);
+    }
+    if (made) {
+        cairo_surface_mark_dirty_rectangle(to, toX, toY, from.width, from.height);
+    }
     return made;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/graphics/PngWriter.h"
 
+#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -8,8 +9,8 @@
 #include <limits>
 #include <span>
 #include <string_view>
-
-#include "platform/foundation/ParallelStrips.h"
+#include <system_error>
+#include <thread>
 
 namespace platform::png_writer {
 
@@ -118,6 +119,16 @@ void compressStrip(const unsigned char* data, int width, int stride, bool opaque
     strip.ok = ok;
 }
 
+// The processors this process may run on, as far as the system says.
+int usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return std::max(1, CPU_COUNT(&set));
+    }
+    return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+}
+
 void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
     out.push_back(static_cast<std::uint8_t>(value >> 24));
     out.push_back(static_cast<std::uint8_t>(value >> 16));
@@ -157,8 +168,7 @@ std::optional<std::vector<std::uint8_t>> encode(const unsigned char* data,
         static_cast<std::size_t>(width) * bytesPerPixel + 1 > std::numeric_limits<uInt>::max()) {
         return std::nullopt;
     }
-    const int strips = std::clamp(std::min(parallel_strips::usableProcessors(), height / minimumStripRows), 1,
-                                  maximumStrips);
+    const int strips = std::clamp(std::min(usableProcessors(), height / minimumStripRows), 1, maximumStrips);
     std::vector<Strip> pieces(static_cast<std::size_t>(strips));
     for (int i = 0; i < strips; ++i) {
         auto& piece = pieces[static_cast<std::size_t>(i)];
@@ -166,10 +176,19 @@ std::optional<std::vector<std::uint8_t>> encode(const unsigned char* data,
         piece.last = static_cast<int>(static_cast<long long>(height) * (i + 1) / strips);
         piece.final = i + 1 == strips;
     }
-    // The first strip on this thread, the others on threads of their own.
-    parallel_strips::run(strips, [&](int i) {
-        compressStrip(data, width, stride, opaque, pieces[static_cast<std::size_t>(i)]);
-    });
+    {
+        // The first strip on this thread, the others on threads of their own, all joined here; a strip
+        // whose thread the system refuses is compressed here too.
+        std::vector<std::jthread> helpers;
+        for (std::size_t i = 1; i < pieces.size(); ++i) {
+            try {
+                helpers.emplace_back([&, i] { compressStrip(data, width, stride, opaque, pieces[i]); });
+            } catch (const std::system_error&) {
+                compressStrip(data, width, stride, opaque, pieces[i]);
+            }
+        }
+        compressStrip(data, width, stride, opaque, pieces[0]);
+    }
     uLong adler = 1;
     std::size_t compressedSize = 0;
     for (const auto& piece : pieces) {
