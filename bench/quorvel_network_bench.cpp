@@ -3,9 +3,12 @@
 // second to the loopback reporting service through the client, over one reused connection, beside
 // the same request sent by a bare libcurl handle that keeps its connection.
 //
-// Each 10 MB buffer is a fresh allocation; with glibc's defaults, buffers this large are mapped anew
-// and their pages faulted in on first write, which can cost more than the copy itself. To see the
-// client's own work, run with
+// Each 10 MB buffer is a fresh allocation. Where one buffer of that size is freed before the next is
+// made (the body alone, and the plain copy), glibc keeps the freed memory after the first round (it
+// raises its mapping threshold), so both measure the bytes' work on memory already touched. The
+// request beside the caller's copy of the video frees two such buffers a round and returns them to
+// the system: its body's pages are faulted in anew every time, as in a report sent once. To see the
+// client's own work there, run with
 //   GLIBC_TUNABLES=glibc.malloc.mmap_threshold=67108864:glibc.malloc.trim_threshold=1073741824
 #include <benchmark/benchmark.h>
 

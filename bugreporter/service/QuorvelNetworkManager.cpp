@@ -10,6 +10,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/DoubleDescription.h"
+#include "platform/foundation/HugePageAdvice.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/URL.h"
@@ -209,6 +210,22 @@ platform::TimeInterval QuorvelNetworkManager::timeoutInterval() const {
     return m_timeoutInterval;
 }
 
+std::optional<platform::URL> QuorvelNetworkManager::endpointURL(const std::string& text) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_endpointURL && m_endpointText == text) {
+            return m_endpointURL;
+        }
+    }
+    auto url = platform::URL::parse(text);
+    if (url) {
+        std::lock_guard lock(m_mutex);
+        m_endpointText = text;
+        m_endpointURL = url;
+    }
+    return url;
+}
+
 void QuorvelNetworkManager::setTimeoutIntervalForTesting(platform::TimeInterval seconds) {
     std::shared_ptr<platform::URLSession> previous;
     {
@@ -295,7 +312,7 @@ std::optional<platform::URLRequest> QuorvelNetworkManager::makeURLRequest(
     std::string_view path,
     const QuorvelParameters& parameters,
     const QuorvelSDK::Configuration& configuration) {
-    auto base = platform::URL::parse(configuration.endPointURL);
+    auto base = endpointURL(configuration.endPointURL);
     if (!base) {
         return std::nullopt;
     }
@@ -475,6 +492,9 @@ std::optional<platform::Data> QuorvelNetworkManager::writeMultipartBody(std::str
 
     platform::Data body;
     body.reserve(size);
+    // A report's video makes a body of megabytes, written once into fresh memory: on huge pages its
+    // first touches cost a few faults instead of thousands.
+    platform::adviseHugePagesInside(body.data(), body.capacity());
     append(body, "--");
     append(body, boundary);
     append(body, kCRLF);
@@ -489,14 +509,12 @@ std::optional<platform::Data> QuorvelNetworkManager::writeMultipartBody(std::str
         // The content goes in a piece at a time, and each piece is searched for the boundary while it
         // is still in the cache: one pass over a large content, not a search and then a copy.
         const std::string_view content = sections[i].content;
-        const std::size_t contentStart = body.size();
         for (std::size_t offset = 0; offset < content.size(); offset += kMultipartPieceBytes) {
             const std::size_t length = std::min(kMultipartPieceBytes, content.size() - offset);
             append(body, content.substr(offset, length));
             // Every place the boundary could end in this piece, including those that begin in the last.
             const std::size_t from = offset >= boundary.size() - 1 ? offset - (boundary.size() - 1) : 0;
-            const auto* written = reinterpret_cast<const char*>(body.data()) + contentStart;
-            if (holdsBoundary(std::string_view(written + from, offset + length - from))) {
+            if (holdsBoundary(content.substr(from, offset + length - from))) {
                 return std::nullopt;
             }
         }

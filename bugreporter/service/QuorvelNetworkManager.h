@@ -201,6 +201,9 @@ private:
     class SessionDelegate;
 
     platform::TimeInterval timeoutInterval() const;
+    // The endpoint's text parsed as a URL; the last endpoint's URL is kept, since every request of
+    // a process mostly goes to one endpoint.
+    std::optional<platform::URL> endpointURL(const std::string& text);
 
     // The multipart body with `boundary`; with `stopWhereAPartHoldsIt`, nothing as soon as a member
     // of a part is found to hold the boundary.
@@ -219,6 +222,8 @@ private:
         platform::URLSessionConfiguration::defaultConfiguration()
     };
     platform::TimeInterval m_timeoutInterval { kTimeoutInterval };
+    std::string m_endpointText;
+    std::optional<platform::URL> m_endpointURL;
 };
 
 }  // namespace quorvel

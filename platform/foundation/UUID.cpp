@@ -1,5 +1,6 @@
 #include "platform/foundation/UUID.h"
 
+#include "platform/foundation/HexDigit.h"
 #include "platform/foundation/Random.h"
 
 namespace platform {
@@ -16,18 +17,7 @@ std::optional<UUID> UUID::fromString(std::string_view text) {
     if (text.size() != 36) {
         return std::nullopt;
     }
-    const auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
-    };
+    const auto digit = hexDigitValue;
     UUID uuid;
     std::size_t byte = 0;
     for (std::size_t i = 0; i < text.size();) {

@@ -25,12 +25,14 @@
 #include "platform/host/HostEvents.h"
 #include "platform/host/HostWindow.h"
 #include "platform/host/URLOpener.h"
+#include "platform/host/WindowStart.h"
 #include "platform/media/AudioMixer.h"
 #include "platform/media/ScreenRecorder.h"
 #include "platform/net/URLSession.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/Screen.h"
 
 namespace platform {
 
@@ -86,6 +88,13 @@ std::string windowTitle(const DeviceProfile& profile) {
     return applicationDisplayName() + " \u2014 " + device + " \u2014 " + HostWindow::keyHelp();
 }
 
+void reportNoWindow(const std::string& error) {
+    log::linef(
+        "Cannot show the application: %s. Run it with --headless (and --script FILE) to play it without "
+        "a window.",
+        error.c_str());
+}
+
 int runHeadless(const LaunchArguments& arguments, HostEvents& events) {
     auto& loop = RunLoop::main();
     if (arguments.script) {
@@ -129,6 +138,13 @@ int applicationMain(int argc,
         return 2;
     }
     DeviceProfile::setCurrent(*profile.profile);
+    // The window opens now, beside the launch (its thread keeps the signals blocked above).
+    std::string title;
+    std::unique_ptr<WindowStart> windowStart;
+    if (!arguments.headless && !HostWindow::missingDisplay()) {
+        title = windowTitle(*profile.profile);
+        windowStart = WindowStart::begin(title, Screen::main().bounds().size);
+    }
     ImageContext::setDefaultScale(profile.profile->screen.scale);
     DateFormatter::setDefaultLocale(profile.profile->localeIdentifier);
     if (arguments.container) {
@@ -154,18 +170,14 @@ int applicationMain(int argc,
     URLOpener::install(arguments.headless ? URLOpener::Spawner {}
                                           : URLOpener::Spawner { &URLOpener::spawnDetached });
 
-    // The window first: without a display nothing is launched.
+    // Without a display nothing is launched.
     std::unique_ptr<HostWindow> window;
     if (!arguments.headless) {
-        std::string error;
-        window = HostWindow::open(windowTitle(*profile.profile), error);
-        if (!window) {
-            log::linef(
-                "Cannot show the application: %s. Run it with --headless (and --script FILE) "
-                "to play it without a window.",
-                error.c_str());
+        if (auto missing = HostWindow::missingDisplay()) {
+            reportNoWindow(*missing);
             return 1;
         }
+        window = HostWindow::create(std::move(title), std::move(windowStart));
     }
 
     // The device's recorder goes on with a recording that an earlier launch left running: the screen
@@ -186,7 +198,15 @@ int applicationMain(int argc,
     int status = 0;
     if (window) {
         setQuitAction([&window] { window->requestQuit(); });
-        window->run(events);
+        std::string error;
+        if (!window->run(events, error)) {
+            // The window could not be opened after all: the launched application quits through its
+            // life cycle, so that nothing it holds is lost.
+            reportNoWindow(error);
+            events.quit();
+            loop.runUntilIdle();
+            status = 1;
+        }
         setQuitAction(nullptr);
         window.reset();
     } else {

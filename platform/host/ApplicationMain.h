@@ -16,8 +16,10 @@ class ApplicationDelegate;
 //  - with --headless: virtual time; with --script FILE the script is played (runScript, with the
 //    screenshots in --screenshots DIR) and its status answered, then the application quits;
 //    otherwise the application idles until it is interrupted;
-//  - otherwise: the host window (HostWindow) until the user quits. With no display it says so and
-//    answers 1.
+//  - otherwise: the host window (HostWindow) until the user quits; the window starts on a thread of
+//    its own (WindowStart) while the application launches. With no display it says so and answers 1
+//    before anything is launched; when the video system or the window cannot start after all, it says
+//    so once the application has launched, which then quits through its life cycle, and answers 1.
 // Interrupting the process (SIGINT, SIGTERM) quits the application through its life cycle.
 // Answers the process's exit status.
 int applicationMain(int argc,

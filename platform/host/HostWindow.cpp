@@ -11,6 +11,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/HostEvents.h"
+#include "platform/host/SdlSubsystems.h"
+#include "platform/host/WindowStart.h"
 #include "platform/media/ScreenRecorder.h"
 #include "platform/system/BroadcastSheet.h"
 #include "platform/ui/Application.h"
@@ -41,67 +43,35 @@ void wakeEventWait() {
     }
 }
 
-bool hasDisplay() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-}
-
 }  // namespace
 
 const char* HostWindow::keyHelp() {
     return "F1 help  F5 shake  F6 screenshot  F7 home  F8 record  Esc quit";
 }
 
-std::unique_ptr<HostWindow> HostWindow::open(const std::string& title, std::string& error) {
-    assertMainThread();
+std::optional<std::string> HostWindow::missingDisplay() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    bool driverChosen = driver != nullptr && *driver != '\0';
-    if (!driverChosen && !hasDisplay()) {
-        error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
-        return nullptr;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    auto named = [](const char* value) { return value != nullptr && *value != '\0'; };
+    if (named(driver) || named(x11) || named(wayland)) {
+        return std::nullopt;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    // The window's surface is the display's own framebuffer, not a GL texture (see below).
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // The application's own quit path handles Ctrl+C and termination signals.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // Keep the screensaver rules of the desktop.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("no display: the video system could not start (") + SDL_GetError() + ")";
-        return nullptr;
-    }
-
-    // The screen in points, shrunk to fit the desktop when it is larger.
-    Size points = Screen::main().bounds().size;
-    int width = std::max(1, static_cast<int>(std::lround(points.width)));
-    int height = std::max(1, static_cast<int>(std::lround(points.height)));
-    SDL_Rect usable {};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        double fit = std::min({ 1.0, 0.92 * usable.w / width, 0.92 * usable.h / height });
-        width = std::max(1, static_cast<int>(std::lround(width * fit)));
-        height = std::max(1, static_cast<int>(std::lround(height * fit)));
-    }
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window == nullptr) {
-        error = std::string("the window could not be opened (") + SDL_GetError() + ")";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return nullptr;
-    }
-    // The host only places one picture in the window: it scales the composed screen straight into the
-    // window's own surface, without a renderer, a texture or a GL driver (their memory and start-up).
-    if (SDL_GetWindowSurface(window) == nullptr) {
-        error = std::string("the window cannot be drawn (") + SDL_GetError() + ")";
-        SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return nullptr;
-    }
-    return std::unique_ptr<HostWindow>(new HostWindow(window, title));
+    return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
 }
 
-HostWindow::HostWindow(SDL_Window* window, std::string title) : m_window(window), m_title(std::move(title)) {
+std::unique_ptr<HostWindow> HostWindow::create(std::string title, std::unique_ptr<WindowStart> start) {
+    return std::unique_ptr<HostWindow>(new HostWindow(std::move(title), std::move(start)));
+}
+
+HostWindow::HostWindow(std::string title, std::unique_ptr<WindowStart> start)
+    : m_start(std::move(start)), m_title(std::move(title)) {}
+
+bool HostWindow::openWindow(std::string& error) {
+    m_window = m_start ? m_start->finish(error) : nullptr;
+    if (m_window == nullptr) {
+        return false;
+    }
     if (wakeEventType == 0) {
         Uint32 type = SDL_RegisterEvents(1);
         if (type != static_cast<Uint32>(-1)) {
@@ -109,21 +79,23 @@ HostWindow::HostWindow(SDL_Window* window, std::string title) : m_window(window)
         }
     }
     SDL_StartTextInput();
+    return true;
 }
 
 HostWindow::~HostWindow() {
     RunLoop::main().setWakeHook(nullptr);
-    SDL_StopTextInput();
-    SDL_DestroyWindow(m_window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (m_window != nullptr) {
+        SDL_StopTextInput();
+        SDL_DestroyWindow(m_window);
+        SdlSubsystems::stop(SDL_INIT_VIDEO);
+    }
 }
 
 // ---- The loop
 
-void HostWindow::run(HostEvents& events) {
+bool HostWindow::run(HostEvents& events, std::string& error) {
     assertMainThread();
     auto& loop = RunLoop::main();
-    loop.setWakeHook(wakeEventWait);
     auto& recorder = ScreenRecorder::shared();
     recorder.attachHostCompositor(&m_compositor);
     // A snapshot of a screen that has not changed since it was shown is a copy of the shown picture.
@@ -135,8 +107,24 @@ void HostWindow::run(HostEvents& events) {
             m_needsPresent = true;
             updateTitle();
         });
-    updateTitle();
+    auto detach = [&] {
+        NotificationCenter::defaultCenter().removeObserver(captured);
+        recorder.attachHostCompositor(nullptr);
+        Application::shared().setCurrentScreenPictureSource(nullptr);
+        loop.setWakeHook(nullptr);
+    };
     updateOverlay(events);
+    // The first frame is rendered and composed while the video system may still be starting.
+    loop.runUntilIdle();
+    if (m_compositor.needsCompose()) {
+        compose();
+    }
+    if (!openWindow(error)) {
+        detach();
+        return false;
+    }
+    loop.setWakeHook(wakeEventWait);
+    updateTitle();
     while (!events.isTerminated()) {
         loop.runUntilIdle();
         if (m_quitRequested) {
@@ -156,13 +144,14 @@ void HostWindow::run(HostEvents& events) {
             handle(event, events);
         } while (!events.isTerminated() && SDL_PollEvent(&event) != 0);
     }
-    NotificationCenter::defaultCenter().removeObserver(captured);
-    recorder.attachHostCompositor(nullptr);
-    Application::shared().setCurrentScreenPictureSource(nullptr);
-    loop.setWakeHook(nullptr);
+    detach();
+    return true;
 }
 
 void HostWindow::updateTitle() {
+    if (m_window == nullptr) {
+        return;  // the window takes the title when it opens
+    }
     std::string title = m_title;
     if (ScreenRecorder::shared().isRecording()) {
         title = "\u25CF REC \u2014 " + title;
@@ -202,6 +191,12 @@ Letterbox HostWindow::windowLetterbox() const {
                           { static_cast<Float>(width), static_cast<Float>(height) });
 }
 
+void HostWindow::compose() {
+    if (m_compositor.compose()) {
+        ScreenRecorder::shared().hostComposed();
+    }
+}
+
 bool HostWindow::drawFrame(bool force) {
     if (isMinimised()) {
         return false;
@@ -214,8 +209,8 @@ bool HostWindow::drawFrame(bool force) {
     if (!force && now - m_lastFrame < kFrameInterval) {
         return false;  // the wait's time-out brings the loop back for the next frame
     }
-    if (composeDue && m_compositor.compose()) {
-        ScreenRecorder::shared().hostComposed();
+    if (composeDue) {
+        compose();
     }
     // Fetched at every frame: a resized window gets a new surface.
     SDL_Surface* target = SDL_GetWindowSurface(m_window);

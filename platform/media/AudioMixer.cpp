@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
+#include "platform/host/SdlSubsystems.h"
 #include "platform/media/AudioOutputProbe.h"
 
 namespace platform {
@@ -34,21 +37,28 @@ AudioMixer& AudioMixer::shared() {
 AudioMixer::AudioMixer() = default;
 
 void AudioMixer::openDeviceIfNeeded() {
-    if (m_triedDevice) {
+    if (m_triedDevice.exchange(true)) {
         return;
     }
-    m_triedDevice = true;
     if (m_silent) {
         log::line("Audio: running headless; sounds play silently.");
         return;
     }
+    // Opened on a global queue: the sound library's start (and a sound server's answer) would hold up
+    // the thread that plays the first sound, usually the main thread while the application launches,
+    // and the video system may be starting beside it. The voice is mixed from the device's first
+    // callback on.
+    DispatchQueue::global()->async([this] { openDevice(); });
+}
+
+void AudioMixer::openDevice() {
     // Asked first, so that a machine without sound never sees the audio library's probing errors.
     if (!AudioOutputProbe::hasOutput(AudioOutputProbe::processEnvironment())) {
         log::line("Audio: no sound card or sound server found; sounds play silently.");
         return;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        log::linef("Audio: %s; sounds play silently.", SDL_GetError());
+    if (std::string reason; !SdlSubsystems::start(SDL_INIT_AUDIO, reason)) {
+        log::linef("Audio: %s; sounds play silently.", reason.c_str());
         return;
     }
     SDL_AudioSpec wanted {};
@@ -64,7 +74,7 @@ void AudioMixer::openDeviceIfNeeded() {
         SDL_PauseAudioDevice(m_device, 0);
     } else {
         log::linef("Audio: the sound device could not be opened (%s); sounds play silently.", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SdlSubsystems::stop(SDL_INIT_AUDIO);
     }
 }
 

@@ -21,9 +21,10 @@ struct AudioVoice {
     bool awaitingRest { false };
 };
 
-// Mixes every active voice into the audio device (SDL2), opened when the first sound starts. With no
-// device (headless runs, machines without a sound card or server) it opens nothing, says so in one
-// line of the platform log, and the players keep their timing and state with a silent output.
+// Mixes every active voice into the audio device (SDL2), opened on a global queue when the first sound
+// starts (the sound is heard once it is open). With no device (headless runs, machines without a sound
+// card or server) it opens nothing, says so in one line of the platform log, and the players keep their
+// timing and state with a silent output.
 class AudioMixer {
 public:
     static AudioMixer& shared();
@@ -41,12 +42,13 @@ public:
 private:
     AudioMixer();
     void openDeviceIfNeeded();
+    void openDevice();
 
     std::mutex m_mutex;
     std::vector<std::weak_ptr<AudioVoice>> m_voices;
-    std::uint32_t m_device { 0 };
-    bool m_triedDevice { false };
-    bool m_silent { false };
+    std::uint32_t m_device { 0 };  // the global queue's, once it opens the device
+    std::atomic<bool> m_triedDevice { false };
+    std::atomic<bool> m_silent { false };
 };
 
 }  // namespace platform

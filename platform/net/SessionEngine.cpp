@@ -5,6 +5,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -29,13 +30,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long the engine's thread keeps looking for a reply that has not begun before it sleeps, after
+// the transfer moved (a peer on this device or nearby answers within that; a far one costs no more
+// than this once per step of its transfer).
+constexpr auto kReplySpin = std::chrono::microseconds(50);
+
 void ensureCurlInitialized() {
     // Once per process, before the first handle (libcurl's global set-up is not itself thread-safe).
     // A libcurl built with several TLS libraries is asked for OpenSSL first; whether it runs on the
     // platform's OpenSSL is checked afterwards (TLSBackend), and secure requests wait on that answer.
+    // It runs on a thread of its own that ends at once: OpenSSL's initialisation leaves state on the
+    // thread that runs it (its error queue), which goes with that thread rather than staying with a
+    // session's thread for as long as the session lasts.
     static const bool initialized = [] {
-        curl_global_sslset(CURLSSLBACKEND_OPENSSL, nullptr, nullptr);
-        return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        bool done = false;
+        std::thread([&done] {
+            curl_global_sslset(CURLSSLBACKEND_OPENSSL, nullptr, nullptr);
+            done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        }).join();
+        return done;
     }();
     (void)initialized;
 }
@@ -132,6 +145,8 @@ struct SessionEngine::Transfer : std::enable_shared_from_this<SessionEngine::Tra
     Challenge challenge { Challenge::None };
     std::string challengeHost;
     bool secure { false };
+    // Whether the first line of the (last) reply has arrived.
+    bool replyBegun { false };
     int redirects { 0 };
     // Why the platform ended the transfer itself, when it did.
     std::optional<URLError::Code> refusal;
@@ -192,6 +207,7 @@ size_t onHeader(char* bytes, size_t size, size_t count, void* context) {
         const size_t length = size * count;
         const std::string_view line(bytes, length);
         transfer->lastActivity = Clock::now();
+        transfer->replyBegun = true;
         if (line.rfind("HTTP/", 0) == 0) {
             // A new response begins (after an interim response or a redirect): only the last counts.
             transfer->responseHeaders = HTTPHeaderFields {};
@@ -363,6 +379,16 @@ std::string noProxyList() {
 
 std::atomic<int> endingThreads { 0 };
 
+// Made on the engine's thread when its first task arrives: libcurl is loaded on first use, so a session
+// made at launch costs the launch's thread nothing.
+CURLM* makeMultiHandle(int maxConnectionsPerHost) {
+    ensureCurlInitialized();
+    CURLM* multi = curl_multi_init();
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS,
+                      static_cast<long>(std::max(1, maxConnectionsPerHost)));
+    return multi;
+}
+
 }  // namespace
 
 int SessionEngine::endingThreadCount() {
@@ -370,14 +396,13 @@ int SessionEngine::endingThreadCount() {
 }
 
 SessionEngine::SessionEngine(Settings settings) : m_settings(std::move(settings)) {
-    ensureCurlInitialized();
-    CURLM* multi = curl_multi_init();
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS,
-                      static_cast<long>(std::max(1, m_settings.maxConnectionsPerHost)));
-    m_multi = multi;
     // A counter rather than libcurl's own wake-up pair of sockets: one write wakes the thread and one
     // read resets it, where the pair takes a send, a receive and a receive that finds it empty.
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd < 0) {
+        // Woken through libcurl's pair instead, which other threads may use from now on.
+        m_multi = makeMultiHandle(m_settings.maxConnectionsPerHost);
+    }
 }
 
 std::shared_ptr<SessionEngine> SessionEngine::create(Settings settings) {
@@ -389,7 +414,9 @@ SessionEngine::~SessionEngine() {
     for (void* easy : m_idleHandles) {
         curl_easy_cleanup(static_cast<CURL*>(easy));
     }
-    curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+    if (m_multi) {
+        curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+    }
     if (m_wakeFd >= 0) {
         ::close(m_wakeFd);
     }
@@ -405,19 +432,35 @@ void SessionEngine::wake() {
     [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
 }
 
-void SessionEngine::waitForActivity(int timeoutMilliseconds) {
+bool SessionEngine::waitForActivity(int timeoutMilliseconds, bool replyExpected) {
     auto* multi = static_cast<CURLM*>(m_multi);
     if (m_wakeFd < 0) {
-        curl_multi_poll(multi, nullptr, 0, timeoutMilliseconds, nullptr);
-        return;
+        int ready = 0;
+        curl_multi_poll(multi, nullptr, 0, timeoutMilliseconds, &ready);
+        return ready > 0;
     }
     curl_waitfd woken { m_wakeFd, CURL_WAIT_POLLIN, 0 };
-    curl_multi_wait(multi, &woken, 1, timeoutMilliseconds, nullptr);
+    int ready = 0;
+    if (replyExpected) {
+        // A reply is due: look again for a short, bounded while before sleeping, so that an answer
+        // that arrives at once need not wake this thread (waking a thread costs more than the wait).
+        // Each look lets any other thread waiting for this processor run first (the peer's among them).
+        const auto until = Clock::now() + kReplySpin;
+        curl_multi_wait(multi, &woken, 1, 0, &ready);
+        while (ready == 0 && Clock::now() < until) {
+            sched_yield();
+            curl_multi_wait(multi, &woken, 1, 0, &ready);
+        }
+    }
+    if (ready == 0) {
+        curl_multi_wait(multi, &woken, 1, timeoutMilliseconds, &ready);
+    }
     if ((woken.revents & CURL_WAIT_POLLIN) != 0) {
         // Read before the engine looks for new work: a wake-up given after this read stays pending.
         std::uint64_t count = 0;
         [[maybe_unused]] const auto read = ::read(m_wakeFd, &count, sizeof count);
     }
+    return ready > 0;
 }
 
 void SessionEngine::add(std::shared_ptr<URLSessionDataTask> task) {
@@ -506,7 +549,11 @@ void SessionEngine::stop() {
 }
 
 void SessionEngine::run() {
+    if (!m_multi) {
+        m_multi = makeMultiHandle(m_settings.maxConnectionsPerHost);
+    }
     auto* multi = static_cast<CURLM*>(m_multi);
+    bool moved = false;
     while (true) {
         std::deque<std::shared_ptr<URLSessionDataTask>> added;
         std::vector<std::uint64_t> cancelled;
@@ -540,7 +587,9 @@ void SessionEngine::run() {
         curl_multi_perform(multi, &running);
         collectFinished();
         expireIdleTransfers();
-        waitForActivity(pollTimeoutMilliseconds());
+        // Only right after a transfer moved (its request went out) while its reply has not begun: an
+        // engine with nothing in flight, receiving a reply, or whose last wait ended idle sleeps at once.
+        moved = waitForActivity(pollTimeoutMilliseconds(), (moved || !added.empty()) && awaitsReply());
     }
 }
 
@@ -706,6 +755,11 @@ void SessionEngine::expireIdleTransfers() {
     }
 }
 
+bool SessionEngine::awaitsReply() const {
+    return std::any_of(m_transfers.begin(), m_transfers.end(),
+                       [](const auto& entry) { return !entry.second->replyBegun; });
+}
+
 int SessionEngine::pollTimeoutMilliseconds() const {
     if (m_transfers.empty()) {
         return 10000;  // nothing to watch: wake-ups bring new work
@@ -747,8 +801,9 @@ void SessionEngine::finish(void* handle, int curlResult) {
                                                                                     : URL::parse(effective);
         auto response = HTTPURLResponse::create(url.value_or(requestURL), static_cast<int>(status),
                                                 std::move(transfer->responseHeaders));
-        recycleHandle(*transfer);
+        // The reply goes on its way first; resetting the handle for the next transfer can wait.
         transfer->task->complete(std::move(transfer->body), std::move(response), std::nullopt);
+        recycleHandle(*transfer);
         return;
     }
 
@@ -770,11 +825,11 @@ void SessionEngine::finish(void* handle, int curlResult) {
         case Transfer::Challenge::Accepted:
             break;
     }
-    recycleHandle(*transfer);
     transfer->task->complete(std::nullopt, nullptr,
                              URLError::make(code, requestURL.absoluteString(),
                                             transfer->challengeHost.empty() ? requestURL.host().value_or("")
                                                                             : transfer->challengeHost));
+    recycleHandle(*transfer);
 }
 
 void* SessionEngine::takeHandle() {
@@ -843,6 +898,7 @@ bool SessionEngine::followRedirect(const std::shared_ptr<Transfer>& transfer, lo
     }
     transfer->body.clear();
     transfer->responseHeaders = HTTPHeaderFields {};
+    transfer->replyBegun = false;
     transfer->lastActivity = now;
     m_transfers.emplace(easy, transfer);
     return true;

@@ -64,6 +64,8 @@ private:
     void collectFinished();
     void expireIdleTransfers();
     int pollTimeoutMilliseconds() const;
+    // Whether a transfer in flight still waits for the first line of its reply.
+    bool awaitsReply() const;
     void finish(void* easy, int curlResult);
     // An easy handle for a new transfer: one a finished transfer gave back, else a new one.
     void* takeHandle();
@@ -80,7 +82,9 @@ private:
     // thread is busy is kept, so its next wait ends at once.
     void wake();
     // Waits for the transfers' sockets, the wake-up, or `timeoutMilliseconds`; consumes the wake-up.
-    void waitForActivity(int timeoutMilliseconds);
+    // With `replyExpected`, looks for a short, bounded while before it sleeps. Answers whether
+    // anything was ready.
+    bool waitForActivity(int timeoutMilliseconds, bool replyExpected);
 
     const Settings m_settings;
     void* m_multi { nullptr };  // CURLM*, used on the engine's thread only

@@ -5,9 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/net/URLParts.h"
+
 namespace platform {
 
-// An absolute URL, parsed once (RFC 3986, as libcurl's URL parser reads it). Values are immutable.
+// An absolute URL, parsed once (RFC 3986, as the transfer library's URL parser reads it; the plain forms
+// a launch makes are read without loading that library: PlainURLParser). Values are immutable.
 //
 // The text keeps its form: absoluteString() is the text that was parsed, and only a URL resolved
 // against a base is written out anew. Component reads: path() is
@@ -30,35 +33,29 @@ public:
 
     const std::string& absoluteString() const { return m_absoluteString; }
     // Lowercase, without the colon: "https", "http", "file".
-    const std::string& scheme() const { return m_scheme; }
+    const std::string& scheme() const { return m_parts.scheme; }
     // The host as named (IPv6 addresses without their brackets); none for URLs without one.
-    const std::optional<std::string>& host() const { return m_host; }
-    const std::optional<int>& port() const { return m_port; }
+    const std::optional<std::string>& host() const { return m_parts.host; }
+    const std::optional<int>& port() const { return m_parts.port; }
     // The port named, or the scheme's usual one (80 for http, 443 for https); none for others.
     std::optional<int> portOrDefault() const;
     // The path, percent-decoded ("" when the URL has none).
-    const std::string& path() const { return m_path; }
-    const std::string& percentEncodedPath() const { return m_percentEncodedPath; }
-    const std::optional<std::string>& query() const { return m_query; }
-    const std::optional<std::string>& fragment() const { return m_fragment; }
+    const std::string& path() const { return m_parts.path; }
+    const std::string& percentEncodedPath() const { return m_parts.percentEncodedPath; }
+    const std::optional<std::string>& query() const { return m_parts.query; }
+    const std::optional<std::string>& fragment() const { return m_parts.fragment; }
 
-    bool isFileURL() const { return m_scheme == "file"; }
-    bool isHTTP() const { return m_scheme == "http" || m_scheme == "https"; }
+    bool isFileURL() const { return scheme() == "file"; }
+    bool isHTTP() const { return scheme() == "http" || scheme() == "https"; }
 
     bool operator==(const URL& other) const { return m_absoluteString == other.m_absoluteString; }
 
 private:
-    URL() = default;
-    static std::optional<URL> fromCurl(void* handle, std::string absoluteString);
+    URL(std::string absoluteString, URLParts parts)
+        : m_absoluteString(std::move(absoluteString)), m_parts(std::move(parts)) {}
 
     std::string m_absoluteString;
-    std::string m_scheme;
-    std::optional<std::string> m_host;
-    std::optional<int> m_port;
-    std::string m_path;
-    std::string m_percentEncodedPath;
-    std::optional<std::string> m_query;
-    std::optional<std::string> m_fragment;
+    URLParts m_parts;
 };
 
 }  // namespace platform

@@ -1,11 +1,13 @@
 // A small application for the end-to-end test of the host window: a blue button and a red status
-// bar below it. Tapping the button turns the bar green and its text to "Tapped". The life-cycle
-// calls are printed, so that the test sees the application quit through them.
+// bar below it, and a text field below that. Tapping the button turns the bar green and its text to
+// "Tapped"; every typed change of the field's text is printed. The life-cycle calls are printed, so
+// that the test sees the application quit through them.
 #include <memory>
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
 #include "tests/e2e/DemoApplication.h"
 
 namespace {
@@ -27,6 +29,13 @@ protected:
         m_status->setTextAlignment(TextAlignment::center);
         m_status->setBackgroundColor(Color::redColor());
         root.addSubview(m_status);
+        auto field = TextField::create({ 20, 660, width - 40, 60 });
+        field->setBackgroundColor(Color::lightGrayColor());
+        root.addSubview(field);
+        field->addTarget(sharedController(), ControlEvent::editingChanged,
+                         [](ViewController&, Control& sender) {
+                             log::out("demo: text " + static_cast<TextField&>(sender).text() + "\n");
+                         });
 
         button->addTarget(sharedController(), ControlEvent::touchUpInside,
                           [](ViewController& self, Control&) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end test of the host window: starts the demo application (HostWindowDemo) on a virtual X
 # display, checks that no GL driver was loaded, clicks its button with a synthetic mouse event, grabs
-# the display and checks that the status bar below the button turned from red to green; then
-# interrupts the application and checks that it quit through its life cycle. Exits 77 (skipped)
+# the display and checks that the status bar below the button turned from red to green; types into
+# its text field (plain keys, and a dead key composed with the next one through the window's input
+# method); then interrupts the application and checks that it quit through its life cycle. Exits 77 (skipped)
 # when Xvfb, xdotool or xwd is missing.
 set -euo pipefail
 
@@ -94,6 +95,25 @@ fi
 xdotool mousemove --sync "$buttonX" "$buttonY" click 1
 wait_for_colour "g > 200 && r < 60 && b < 60"   # green: the tap reached the button
 grep -q "demo: tapped" "$work/demo.out" || fail "the button's action did not run"
+
+# Waits until the demo has printed the line `$1`.
+wait_for_line() {
+  for _ in $(seq 100); do
+    grep -qxF "$1" "$work/demo.out" && return 0
+    kill -0 "$app" 2>/dev/null || fail "the application ended early"
+    sleep 0.1
+  done
+  fail "the demo never printed \"$1\""
+}
+
+# Typing reaches the field being edited: plain keys, then a dead key that the input method composes
+# with the next key (xdotool lends the dead key a spare key code for the moment).
+read -r fieldX fieldY < <(to_display 195 690)
+xdotool mousemove --sync "$fieldX" "$fieldY" click 1
+xdotool type --delay 30 "ab"
+wait_for_line "demo: text ab"
+xdotool key --delay 30 dead_acute e
+wait_for_line "demo: text abé"
 
 # An interrupt quits the application through its life cycle.
 kill -TERM "$app"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <random>
 
 #include "bugreporter/QuorvelSDK.h"
 #include "bugreporter/service/QuorvelMultipartBoundary.h"
@@ -149,6 +150,98 @@ TEST(QuorvelMultipartBodyTests, TheSearchFindsTheBoundaryWhereverItLies) {
     }
     EXPECT_FALSE(QuorvelMultipartBoundary::contains(B.substr(1), B));
     EXPECT_TRUE(QuorvelMultipartBoundary::contains(B, B));
+}
+
+// The search looks at 512 bytes at a time from the first 64-byte aligned address, through the pairs of
+// bytes three and two before the needle's end; everything else (the places before that address, after
+// the last whole 512 bytes, and every near miss) must come out as a plain search says.
+TEST(QuorvelMultipartBodyTests, TheSearchAgreesWithAPlainOneAtEveryPlaceAndAlignment) {
+    const std::string& B = fixedBoundary();
+    std::string firstByteWrong = B;
+    firstByteWrong.front() = '#';
+    std::string longNeedle;
+    for (int i = 0; i < 30; ++i) {
+        longNeedle += B;
+    }
+    struct Case {
+        const char* what;
+        std::string needle;
+        std::string filler;  // repeated to fill the haystack
+    };
+    const std::vector<Case> cases = {
+        { "fixed boundary, plain filler", B, "abcdefg" },
+        { "fixed boundary, its last three bytes in every group", B, B.substr(B.size() - 3) + "abcdefgh" },
+        { "fixed boundary, near misses that differ in the first byte only", B, firstByteWrong + "." },
+        { "a random boundary", QuorvelMultipartBoundary::random(), "Q9xabcdefgh" },
+        { "three bytes", "Q9x", "Q9Q99xxabcdefgh" },
+        { "two bytes", "9x", "Q99abcdefgh" },
+        { "longer than 512 bytes", longNeedle, B.substr(B.size() - 3) + "abcdefgh" },
+    };
+    const std::size_t size = 1300;
+    std::string buffer(size + 64, '\0');
+    for (const auto& c : cases) {
+        std::vector<std::size_t> places;
+        for (std::size_t at = 0; at + c.needle.size() <= size;
+             at += (at < 80 || at + c.needle.size() + 80 > size) ? 1 : 13) {
+            places.push_back(at);
+        }
+        for (std::size_t alignment = 0; alignment < 64; ++alignment) {
+            for (std::size_t i = 0; i < size; ++i) {
+                buffer[alignment + i] = c.filler[i % c.filler.size()];
+            }
+            const std::string_view haystack(buffer.data() + alignment, size);
+            ASSERT_EQ(QuorvelMultipartBoundary::contains(haystack, c.needle),
+                      haystack.find(c.needle) != std::string_view::npos)
+                << c.what << ", alignment " << alignment;
+            for (const std::size_t at : places) {
+                const std::string saved(haystack.substr(at, c.needle.size()));
+                buffer.replace(alignment + at, c.needle.size(), c.needle);
+                ASSERT_TRUE(QuorvelMultipartBoundary::contains(haystack, c.needle))
+                    << c.what << ", alignment " << alignment << ", at " << at;
+                // One byte short of the whole needle, at either end.
+                ASSERT_EQ(
+                    QuorvelMultipartBoundary::contains(haystack.substr(0, at + c.needle.size() - 1),
+                                                       c.needle),
+                    haystack.substr(0, at + c.needle.size() - 1).find(c.needle) != std::string_view::npos)
+                    << c.what << ", alignment " << alignment << ", at " << at;
+                ASSERT_EQ(QuorvelMultipartBoundary::contains(haystack.substr(at + 1), c.needle),
+                          haystack.substr(at + 1).find(c.needle) != std::string_view::npos)
+                    << c.what << ", alignment " << alignment << ", at " << at;
+                buffer.replace(alignment + at, c.needle.size(), saved);
+            }
+        }
+    }
+}
+
+// Haystacks of the boundary's own bytes, where pieces of it (and the pairs the search looks for) lie
+// everywhere: a seeded generator, so that every run sees the same cases.
+TEST(QuorvelMultipartBodyTests, TheSearchAgreesWithAPlainOneOnHaystacksOfTheBoundarysBytes) {
+    const std::string& B = fixedBoundary();
+    std::mt19937 random(20261214);
+    const auto below = [&random](std::size_t limit) { return static_cast<std::size_t>(random() % limit); };
+    std::string buffer;
+    for (int round = 0; round < 3000; ++round) {
+        const std::string_view needle =
+            round % 3 == 0 ? std::string_view(B).substr(B.size() - 3) : std::string_view(B);
+        const std::size_t alignment = below(64);
+        const std::size_t size = below(1600);
+        buffer.assign(alignment + size, ' ');
+        for (std::size_t i = 0; i < size; ++i) {
+            // Mostly the boundary's last bytes, sometimes its first, or a piece of the whole.
+            const std::size_t pick = below(16);
+            if (pick == 0 && i + B.size() <= size) {
+                const std::size_t length = 1 + below(B.size());
+                buffer.replace(alignment + i, length, B.substr(0, length));
+                i += length - 1;
+            } else {
+                buffer[alignment + i] = B[pick < 4 ? B.size() - 1 - pick : (pick < 6 ? 0 : B.size() - 3)];
+            }
+        }
+        const std::string_view haystack(buffer.data() + alignment, size);
+        ASSERT_EQ(QuorvelMultipartBoundary::contains(haystack, needle),
+                  haystack.find(needle) != std::string_view::npos)
+            << "round " << round << ", alignment " << alignment << ", size " << size;
+    }
 }
 
 TEST(QuorvelMultipartBodyTests, AFormKeepsTheFixedBoundaryUnlessAPartHoldsIt) {
@@ -304,6 +397,8 @@ TEST_F(QuorvelRequestBuildingTests, BodyKindsAndParametersOfTheWrongKind) {
     }
 }
 
+// The client keeps the last endpoint it parsed: each request still follows the endpoint of its own
+// snapshot, a bad one in between included.
 TEST_F(QuorvelRequestBuildingTests, PathsResolveAgainstTheEndpointAndABadEndpointGivesNoRequest) {
     quorvel::QuorvelSDK::setEndPoint("https://reports.example.org/api/v1.2/webservice.php", "k", {});
     const auto request = build(QuorvelRequestType::get, QuorvelParameterEncoding::none,
@@ -314,6 +409,11 @@ TEST_F(QuorvelRequestBuildingTests, PathsResolveAgainstTheEndpointAndABadEndpoin
     quorvel::QuorvelSDK::setEndPoint("not a url", "k", {});
     EXPECT_FALSE(
         build(QuorvelRequestType::post, QuorvelParameterEncoding::multipartFormData, QuorvelPartList {}));
+
+    quorvel::QuorvelSDK::setEndPoint("https://other.example.org/v2/hook", "k", {});
+    const auto moved = build(QuorvelRequestType::post, QuorvelParameterEncoding::none, {});
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->url().absoluteString(), "https://other.example.org/v2/hook");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/AppContainer.h"
 #include "platform/foundation/FileManager.h"
+#include "tests/support/SavedVariable.h"
 #include "tests/support/TempDirectory.h"
 
 using platform::AppContainer;
@@ -14,28 +15,7 @@ using Path = AppContainer::Path;
 
 namespace {
 
-// Restores an environment variable when it goes away.
-class SavedVariable {
-public:
-    explicit SavedVariable(const char* name) : m_name(name) {
-        if (const char* value = std::getenv(name)) {
-            m_value = value;
-        }
-    }
-    ~SavedVariable() {
-        if (m_value) {
-            ::setenv(m_name, m_value->c_str(), 1);
-        } else {
-            ::unsetenv(m_name);
-        }
-    }
-    SavedVariable(const SavedVariable&) = delete;
-    SavedVariable& operator=(const SavedVariable&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_value;
-};
+using lumaro::testing::SavedVariable;
 
 void setVariable(const char* name, const char* value) {
     if (value) {

@@ -20,6 +20,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/SavedVariable.h"
 #include "tests/support/TempDirectory.h"
 
 using platform::Application;
@@ -111,6 +112,45 @@ TEST(ApplicationMain, AFailingScriptGivesItsStatus) {
                       log),
               1);
     EXPECT_EQ(log->back(), "willTerminate");
+}
+
+// Without a display nothing is launched; a video system that cannot start is found out while the
+// application launches, which then quits through its life cycle. Either way the reason is said and
+// the status is 1.
+TEST(ApplicationMain, AWindowThatCannotOpenIsReportedWithExitStatusOne) {
+    struct Case {
+        const char* driver;  // SDL_VIDEODRIVER, or none
+        const char* reason;
+        Log lifeCycle;
+    };
+    const Case cases[] = {
+        { nullptr, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set", {} },
+        { "no-such-driver",
+          "no display: the video system could not start (",
+          { "didFinishLaunching", "didBecomeActive", "willResignActive", "didEnterBackground",
+            "willTerminate" } },
+    };
+    lumaro::testing::SavedVariable driver("SDL_VIDEODRIVER");
+    lumaro::testing::SavedVariable x11("DISPLAY");
+    lumaro::testing::SavedVariable wayland("WAYLAND_DISPLAY");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        if (c.driver != nullptr) {
+            ::setenv("SDL_VIDEODRIVER", c.driver, 1);
+        } else {
+            ::unsetenv("SDL_VIDEODRIVER");
+        }
+        lumaro::testing::TempDirectory folder;
+        auto log = std::make_shared<Log>();
+        platform::OutputCapture capture;
+        EXPECT_EQ(runMain({ "--container", (folder / "container").string() }, log), 1);
+        EXPECT_NE(capture.logMessages().find(std::string("Cannot show the application: ") + c.reason),
+                  std::string::npos)
+            << capture.logMessages();
+        EXPECT_EQ(*log, c.lifeCycle);
+    }
 }
 
 TEST(RunLoopWakeHook, IsCalledForPostsFromAnyThread) {

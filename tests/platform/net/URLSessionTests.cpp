@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <future>
 #include <thread>
 #include <vector>
@@ -30,6 +31,42 @@ protected:
     void TearDown() override {
         session->invalidateAndCancel();
         peer->stop();
+    }
+
+    static constexpr int kThreads = 3;
+    static constexpr int kRequestsEach = 20;
+
+    // kThreads threads each send kRequestsEach requests, one after the other; answers how many of
+    // each thread's were answered without error.
+    std::vector<int> requestFromThreads() {
+        std::vector<std::thread> threads;
+        threads.reserve(kThreads);
+        std::vector<int> answered(kThreads, 0);
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kRequestsEach; ++i) {
+                    auto reply = std::make_shared<std::promise<bool>>();
+                    auto outcome = reply->get_future();
+                    session
+                        ->dataTask(requestFor(peer->baseURL() + "/ping"),
+                                   [reply](auto, auto, const std::optional<platform::Error>& error) {
+                                       reply->set_value(!error);
+                                   })
+                        ->resume();
+                    // Far shorter than the session's idle wait: a lost wake-up shows as a request left
+                    // waiting.
+                    if (outcome.wait_for(std::chrono::seconds(5)) != std::future_status::ready ||
+                        !outcome.get()) {
+                        return;
+                    }
+                    ++answered[t];
+                }
+            });
+        }
+        for (auto& thread : threads) {
+            thread.join();
+        }
+        return answered;
     }
 
     std::unique_ptr<LoopbackService> peer;
@@ -181,36 +218,21 @@ TEST_F(URLSessionTests, SequentialRequestsReuseOneConnection) {
 // Between two requests the session's thread has nothing to do and goes back to waiting (for up to ten
 // seconds); each new request must wake it, even one started while it is on its way to sleep.
 TEST_F(URLSessionTests, RequestsStartedAsTheSessionGoesIdleAreNotLeftWaiting) {
-    constexpr int kThreads = 3;
-    constexpr int kRequestsEach = 20;
-    std::vector<std::thread> threads;
-    threads.reserve(kThreads);
-    std::vector<int> answered(kThreads, 0);
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < kRequestsEach; ++i) {
-                auto reply = std::make_shared<std::promise<bool>>();
-                auto outcome = reply->get_future();
-                session
-                    ->dataTask(requestFor(peer->baseURL() + "/ping"),
-                               [reply](auto, auto, const std::optional<platform::Error>& error) {
-                                   reply->set_value(!error);
-                               })
-                    ->resume();
-                // Far shorter than the idle wait: a lost wake-up shows as a request left waiting.
-                if (outcome.wait_for(std::chrono::seconds(5)) != std::future_status::ready ||
-                    !outcome.get()) {
-                    return;
-                }
-                ++answered[t];
-            }
-        });
-    }
-    for (auto& thread : threads) {
-        thread.join();
-    }
-    EXPECT_EQ(answered, std::vector<int>(kThreads, kRequestsEach));
+    EXPECT_EQ(requestFromThreads(), std::vector<int>(kThreads, kRequestsEach));
     EXPECT_EQ(peer->requestCount(), static_cast<std::size_t>(kThreads * kRequestsEach));
+}
+
+// While a request waits for its reply the session's thread looks for it a short while before it
+// sleeps; requests started from other threads meanwhile, or just as that look ends, must still go out.
+// The peer's replies come after delays around that while.
+TEST_F(URLSessionTests, RequestsStartedWhileAnotherAwaitsItsReplyAreNotLeftWaiting) {
+    for (int i = 0; i < kThreads * kRequestsEach; ++i) {
+        LoopbackReply reply;
+        reply.delaySeconds = std::array { 0.0, 20e-6, 50e-6, 100e-6, 1e-3 }[i % 5];
+        peer->enqueueReply(reply);
+    }
+    EXPECT_EQ(requestFromThreads(), std::vector<int>(kThreads, kRequestsEach));
+    EXPECT_EQ(peer->pendingReplies(), 0u);
 }
 
 TEST_F(URLSessionTests, ParallelRequestsOpenAtMostTheConfiguredConnectionsPerHost) {

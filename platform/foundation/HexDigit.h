@@ -1,0 +1,19 @@
+#pragma once
+
+namespace platform {
+
+// The value of the hexadecimal digit `c` (either case), or -1 when it is not one.
+constexpr int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+}  // namespace platform
