@@ -398,6 +398,23 @@ bool GraphicsContext::drawOverOnPixels(cairo_surface_t* source, int left, int to
     return true;
 }
 
+bool GraphicsContext::drawScaledOnceOnPixels(const Image& image, const PixelRect& whole) {
+    // Only "over" into plain pixels inside whole-pixel rectangles, where an opaque image replaces what
+    // it covers.
+    if (!g_directPixelCopies || cairo_get_operator(m_cairo) != CAIRO_OPERATOR_OVER ||
+        !drawsIntoPlainPixels(m_cairo)) {
+        return false;
+    }
+    cairo_save(m_cairo);
+    cairo_identity_matrix(m_cairo);
+    cairo_rectangle(m_cairo, whole.x, whole.y, whole.width, whole.height);
+    cairo_clip(m_cairo);
+    auto clip = wholePixelClip(m_cairo);
+    cairo_restore(m_cairo);
+    return clip && image.drawScaledOnce(cairo_get_group_target(m_cairo), whole.width, whole.height, whole.x,
+                                        whole.y, *clip);
+}
+
 bool GraphicsContext::drawImageOnPixelGrid(const Image& image, const Rect& target, Float alpha) {
     // Only where points map to pixels by the context's own scale alone (no rotation, no view scaling):
     // there the image is resampled once to the whole pixels it covers and then copied unscaled, which
@@ -422,16 +439,37 @@ bool GraphicsContext::drawImageOnPixelGrid(const Image& image, const Rect& targe
     if (width < 1 || height < 1 || width > maxPixelGridSide || height > maxPixelGridSide) {
         return false;
     }
-    cairo_surface_t* source = image.surfaceScaledTo(static_cast<int>(width), static_cast<int>(height));
+    // Into plain pixels, only the part of the picture that lies on them is resampled.
+    const PixelRect whole { static_cast<int>(left), static_cast<int>(top), static_cast<int>(width),
+                            static_cast<int>(height) };
+    PixelRect wanted { 0, 0, whole.width, whole.height };
+    if (drawsIntoPlainPixels(m_cairo)) {
+        cairo_surface_t* pixels = cairo_get_group_target(m_cairo);
+        const int x0 = std::max(whole.x, 0);
+        const int y0 = std::max(whole.y, 0);
+        const int x1 = std::min(whole.x + whole.width, cairo_image_surface_get_width(pixels));
+        const int y1 = std::min(whole.y + whole.height, cairo_image_surface_get_height(pixels));
+        if (x1 <= x0 || y1 <= y0) {
+            return true;  // none of it shows
+        }
+        wanted = { x0 - whole.x, y0 - whole.y, x1 - x0, y1 - y0 };
+    }
+    if (alpha >= 1 && drawScaledOnceOnPixels(image, whole)) {
+        return true;
+    }
+    PixelRect held;
+    cairo_surface_t* source = image.surfaceScaledTo(whole.width, whole.height, wanted, held);
     if (source == nullptr) {
         return false;
     }
+    const int sourceLeft = whole.x + held.x;
+    const int sourceTop = whole.y + held.y;
     cairo_save(m_cairo);
     cairo_identity_matrix(m_cairo);
-    cairo_rectangle(m_cairo, left, top, width, height);
+    cairo_rectangle(m_cairo, sourceLeft, sourceTop, held.width, held.height);
     cairo_clip(m_cairo);
-    if (alpha < 1 || !drawOverOnPixels(source, static_cast<int>(left), static_cast<int>(top))) {
-        cairo_set_source_surface(m_cairo, source, left, top);
+    if (alpha < 1 || !drawOverOnPixels(source, sourceLeft, sourceTop)) {
+        cairo_set_source_surface(m_cairo, source, sourceLeft, sourceTop);
         cairo_paint_with_alpha(m_cairo, alpha);
     }
     cairo_restore(m_cairo);

@@ -12,6 +12,7 @@ typedef struct _cairo_surface cairo_surface_t;  // NOLINT(modernize-use-using,bu
 namespace platform {
 
 class Image;
+struct PixelRect;
 
 enum class LineCap { butt, round, square };
 enum class LineJoin { miter, round, bevel };
@@ -145,6 +146,8 @@ public:
 private:
     bool drawImageOnPixelGrid(const Image& image, const Rect& target, Float alpha);
     bool drawOverOnPixels(cairo_surface_t* source, int left, int top);
+    // An opaque image drawn at a size for the first time, resampled straight into plain pixels.
+    bool drawScaledOnceOnPixels(const Image& image, const PixelRect& whole);
     struct State {
         Float alpha { 1 };
         BlendMode blendMode { BlendMode::normal };

@@ -14,6 +14,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/ImageResampling.h"
 #include "platform/graphics/ImageSurface.h"
 
 namespace platform {
@@ -154,38 +155,112 @@ bool Image::isOpaque() const {
 }
 
 cairo_surface_t* Image::surfaceScaledTo(int width, int height) const {
+    PixelRect held;
+    return surfaceScaledTo(width, height, PixelRect { 0, 0, width, height }, held);
+}
+
+bool Image::scalesInParts(int width, int height) const {
+    return image_resampling::resamplesInParts(m_surface, width, height);
+}
+
+bool Image::drawScaledOnce(cairo_surface_t* target,
+                           int width,
+                           int height,
+                           int left,
+                           int top,
+                           const std::vector<PixelRect>& clip) const {
+    if (!image_resampling::resamplesInParts(m_surface, width, height) || !isOpaque()) {
+        return false;
+    }
+    {
+        std::lock_guard lock(m_scaledMutex);
+        const bool kept = m_scaled && m_scaledWidth == width && m_scaledHeight == height;
+        if (kept || (m_drawnOnceWidth == width && m_drawnOnceHeight == height)) {
+            return false;
+        }
+        m_drawnOnceWidth = width;
+        m_drawnOnceHeight = height;
+    }
+    const int targetWidth = cairo_image_surface_get_width(target);
+    const int targetHeight = cairo_image_surface_get_height(target);
+    for (const PixelRect& r : clip) {
+        const int x0 = std::max({ r.x, left, 0 });
+        const int y0 = std::max({ r.y, top, 0 });
+        const int x1 = std::min({ r.x + r.width, left + width, targetWidth });
+        const int y1 = std::min({ r.y + r.height, top + height, targetHeight });
+        if (x1 > x0 && y1 > y0 &&
+            !image_resampling::resampleInto(m_surface, width, height, target, left, top,
+                                            { x0, y0, x1 - x0, y1 - y0 })) {
+            return false;  // drawn again from a kept copy, over what was written
+        }
+    }
+    return true;
+}
+
+cairo_surface_t* Image::surfaceScaledTo(int width,
+                                        int height,
+                                        const PixelRect& wanted,
+                                        PixelRect& held) const {
     if (width <= 0 || height <= 0) {
         return nullptr;
     }
+    const PixelRect whole { 0, 0, width, height };
+    held = whole;
     if (width == m_pixelWidth && height == m_pixelHeight) {
         return cairo_surface_reference(m_surface);
     }
     std::lock_guard lock(m_scaledMutex);
-    if (m_scaled && cairo_image_surface_get_width(m_scaled) == width &&
-        cairo_image_surface_get_height(m_scaled) == height) {
+    const bool sameSize = m_scaled && m_scaledWidth == width && m_scaledHeight == height;
+    if (sameSize && m_scaledLeft <= wanted.x && m_scaledTop <= wanted.y &&
+        wanted.x + wanted.width <= m_scaledLeft + cairo_image_surface_get_width(m_scaled) &&
+        wanted.y + wanted.height <= m_scaledTop + cairo_image_surface_get_height(m_scaled)) {
+        held = { m_scaledLeft, m_scaledTop, cairo_image_surface_get_width(m_scaled),
+                 cairo_image_surface_get_height(m_scaled) };
         return cairo_surface_reference(m_scaled);
     }
-    // Kept as ARGB32 even for an image without transparency: drawn with its alpha of one, it is then a
-    // plain copy into the ARGB32 targets, where an opaque format would be converted at every frame.
-    cairo_surface_t* scaled =
-        image_surface::create(CAIRO_FORMAT_ARGB32, width, height, image_surface::Contents::writtenWhole);
-    if (cairo_surface_status(scaled) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(scaled);
+    cairo_surface_t* scaled = nullptr;
+    if (image_resampling::resamplesInParts(m_surface, width, height)) {
+        // A part only the first time at this size: a picture that moves gets the whole at once.
+        const int left = std::clamp(wanted.x, 0, width);
+        const int top = std::clamp(wanted.y, 0, height);
+        const int right = std::clamp(wanted.x + wanted.width, left, width);
+        const int bottom = std::clamp(wanted.y + wanted.height, top, height);
+        if (!sameSize && right > left && bottom > top) {
+            held = { left, top, right - left, bottom - top };
+        }
+        scaled = image_resampling::resamplePart(m_surface, width, height, held);
+    } else {
+        // Kept as ARGB32 even for an image without transparency: drawn with its alpha of one, it is
+        // then a plain copy into the ARGB32 targets, where an opaque format would be converted at
+        // every frame.
+        scaled =
+            image_surface::create(CAIRO_FORMAT_ARGB32, width, height, image_surface::Contents::writtenWhole);
+        if (cairo_surface_status(scaled) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(scaled);
+            return nullptr;
+        }
+        cairo_t* cr = cairo_create(scaled);
+        cairo_scale(cr, static_cast<double>(width) / m_pixelWidth,
+                    static_cast<double>(height) / m_pixelHeight);
+        cairo_set_source_surface(cr, m_surface, 0, 0);
+        cairo_pattern_t* pattern = cairo_get_source(cr);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_rectangle(cr, 0, 0, m_pixelWidth, m_pixelHeight);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(scaled);
+    }
+    if (scaled == nullptr) {
         return nullptr;
     }
-    cairo_t* cr = cairo_create(scaled);
-    cairo_scale(cr, static_cast<double>(width) / m_pixelWidth, static_cast<double>(height) / m_pixelHeight);
-    cairo_set_source_surface(cr, m_surface, 0, 0);
-    cairo_pattern_t* pattern = cairo_get_source(cr);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_rectangle(cr, 0, 0, m_pixelWidth, m_pixelHeight);
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(scaled);
     cairo_surface_destroy(m_scaled);
     m_scaled = scaled;
+    m_scaledWidth = width;
+    m_scaledHeight = height;
+    m_scaledLeft = held.x;
+    m_scaledTop = held.y;
     return cairo_surface_reference(m_scaled);
 }
 

@@ -18,6 +18,8 @@ typedef struct _cairo_surface cairo_surface_t;  // NOLINT(modernize-use-using,bu
 
 namespace platform {
 
+struct PixelRect;
+
 // An immutable bitmap: premultiplied ARGB32 pixels with a size in points and a scale (pixels per
 // point). Images are shared by pointer; a null pointer is "no image", the answer of every loader when
 // a file is missing or its bytes cannot be decoded. Safe to use from any thread once made.
@@ -75,9 +77,30 @@ public:
     // The pixels, for drawing. Owned by the image: do not draw into it.
     cairo_surface_t* cairoSurface() const { return m_surface; }
     // The pixels resampled to `width` x `height`, as a new cairo reference that the caller releases
-    // (the image's own pixels at their own size). The last size asked for is kept, so an image drawn
-    // at one size frame after frame is resampled once. None for an empty size.
+    // (the image's own pixels at their own size). None for an empty size.
     cairo_surface_t* surfaceScaledTo(int width, int height) const;
+    // The same, of which at least the part `wanted` (in the pixels of that size) is made: `held` is set
+    // to the part the answer holds. The last size asked for is kept: first only the part asked for
+    // where the image resamples in parts (scalesInParts), the whole picture once another part is
+    // asked for at that size; so an image drawn at one size frame after frame is resampled once, and
+    // one partly off the screen only where it shows. Every part has the pixels of the whole picture.
+    cairo_surface_t* surfaceScaledTo(int width, int height, const PixelRect& wanted, PixelRect& held) const;
+    // The first time an opaque image that scales in parts is drawn at `width` x `height`, writes it
+    // resampled to that size straight into `target` (an ARGB32 image surface, with its top left corner
+    // at (`left`, `top`) of the target's pixels), inside `clip` (rectangles of the target's pixels
+    // that do not overlap), and answers true; nothing is kept, so that a picture drawn once (the first
+    // frame, a snapshot) holds no copy. False otherwise, with nothing drawn: from the second time at a
+    // size, the copy is kept (surfaceScaledTo). The pixels are the kept copy's.
+    bool drawScaledOnce(cairo_surface_t* target,
+                        int width,
+                        int height,
+                        int left,
+                        int top,
+                        const std::vector<PixelRect>& clip) const;
+    // Whether the pixels resampled to `width` x `height` are made a part at a time: a size up, or down
+    // by less than a quarter, where each resampled pixel blends the nearest source pixels (so that an
+    // opaque image stays opaque).
+    bool scalesInParts(int width, int height) const;
     // Whether every pixel is fully opaque (worked out once).
     bool isOpaque() const;
     // The name of the file the image was read from ("quit.png", "Card0@2x.png"); empty for an image
@@ -91,6 +114,12 @@ private:
     cairo_surface_t* m_surface { nullptr };  // owned: one cairo reference, released by the destructor
     mutable std::mutex m_scaledMutex;
     mutable cairo_surface_t* m_scaled { nullptr };  // owned, like m_surface; the last resampled size
+    mutable int m_scaledWidth { 0 };                // the size m_scaled was resampled to
+    mutable int m_scaledHeight { 0 };
+    mutable int m_scaledLeft { 0 };  // where m_scaled lies in the picture of that size
+    mutable int m_scaledTop { 0 };
+    mutable int m_drawnOnceWidth { 0 };  // the size last drawn by drawScaledOnce
+    mutable int m_drawnOnceHeight { 0 };
     mutable std::once_flag m_opaqueOnce;
     mutable bool m_opaque { false };
     std::string m_fileName;

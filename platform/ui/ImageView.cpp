@@ -120,12 +120,19 @@ Rect ImageView::opaquePixelArea(const AffineTransform& toRoot, Float scale) cons
         height > GraphicsContext::maxPixelGridSide) {
         return {};
     }
-    cairo_surface_t* surface = m_image->surfaceScaledTo(static_cast<int>(width), static_cast<int>(height));
-    auto spans = PixelSpans::of(surface);
-    cairo_surface_destroy(surface);
     // Two pixels in from each side: the drawing rounds the same edges by its own arithmetic.
     constexpr int kMargin = 2;
-    const PixelRect r = spans ? spans->opaqueRect() : PixelRect {};
+    PixelRect r;
+    if (m_image->isOpaque() && m_image->scalesInParts(static_cast<int>(width), static_cast<int>(height))) {
+        // Blending opaque neighbours gives opaque pixels: no need to resample the whole picture here.
+        r = { 0, 0, static_cast<int>(width), static_cast<int>(height) };
+    } else {
+        cairo_surface_t* surface =
+            m_image->surfaceScaledTo(static_cast<int>(width), static_cast<int>(height));
+        auto spans = PixelSpans::of(surface);
+        cairo_surface_destroy(surface);
+        r = spans ? spans->opaqueRect() : PixelRect {};
+    }
     if (r.width <= 2 * kMargin || r.height <= 2 * kMargin) {
         return {};
     }
