@@ -113,7 +113,8 @@ def run_binary(path, names, extra_arguments):
 
 def seconds(run):
     """The time of one iteration: real time where the benchmark measures real time, else CPU time."""
-    uses_real_time = re.search(r"/(real_time|manual_time)(/|$)", run["name"]) is not None
+    # The registered name: an aggregate's own name ends in its kind ("/real_time_median").
+    uses_real_time = re.search(r"/(real_time|manual_time)(/|$)", run.get("run_name", run["name"])) is not None
     value = run["real_time"] if uses_real_time else run["cpu_time"]
     return value * TIME_UNITS[run.get("time_unit", "ns")]
 
