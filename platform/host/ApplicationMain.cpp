@@ -24,6 +24,7 @@
 #include "platform/host/ApplicationName.h"
 #include "platform/host/HostEvents.h"
 #include "platform/host/HostWindow.h"
+#include "platform/host/SessionBus.h"
 #include "platform/host/URLOpener.h"
 #include "platform/host/WindowStart.h"
 #include "platform/media/AudioMixer.h"
@@ -125,6 +126,10 @@ int applicationMain(int argc,
         return 2;
     }
     const LaunchArguments& arguments = *parsed.arguments;
+    // Before the first thread starts: it changes the environment, which the window's start reads.
+    if (!arguments.headless && !HostWindow::missingDisplay()) {
+        SessionBus::disableIfUnreachable();
+    }
     font_set_up::startInBackground();
 
     auto& loop = RunLoop::main();

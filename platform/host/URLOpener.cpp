@@ -14,6 +14,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/host/SessionBus.h"
 #include "platform/net/URL.h"
 #include "platform/system/PlatformSettingsViewController.h"
 #include "platform/ui/Application.h"
@@ -131,7 +132,8 @@ bool URLOpener::spawnDetached(const std::vector<std::string>& argv) {
     }
     args.push_back(nullptr);
     pid_t pid = 0;
-    int result = ::posix_spawnp(&pid, args.front(), nullptr, nullptr, args.data(), environ);
+    auto environment = SessionBus::childEnvironment();
+    int result = ::posix_spawnp(&pid, args.front(), nullptr, nullptr, args.data(), environment.data());
     if (result != 0) {
         log::linef("Could not start %s: %s", argv.front().c_str(), std::strerror(result));
         return false;
