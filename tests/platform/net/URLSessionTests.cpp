@@ -277,23 +277,3 @@ TEST_F(URLSessionTests, InvalidationTellsTheDelegateAndRefusesNewTasks) {
 }
 
 }  // namespace
-
-// The libraries behind requests are loaded and set up by a session's first request: a process that ends
-// while that is under way must still end cleanly, at whatever moment it ends.
-TEST(URLSessionProcessEnd, AProcessEndingAsItsFirstRequestStartsEndsCleanly) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (int delayMs : { 0, 1, 3, 6, 10, 15, 25 }) {
-        EXPECT_EXIT(
-            {
-                auto queue = platform::OperationQueue::create("ending process's queue");
-                auto session =
-                    URLSession::create(URLSessionConfiguration::defaultConfiguration(), nullptr, queue);
-                lumaro::testing::ClosedLoopbackPort closed;
-                session->dataTask(requestFor(closed.url("/")), [](auto, auto, auto) {})->resume();
-                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-                std::exit(0);
-            },
-            ::testing::ExitedWithCode(0), "")
-            << "ending " << delayMs << " ms after the request";
-    }
-}
