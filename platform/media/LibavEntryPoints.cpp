@@ -32,6 +32,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
 #include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
@@ -76,6 +77,7 @@ LUMARO_LIBAV_FUNCTION(avutil, int, av_audio_fifo_write,
 LUMARO_LIBAV_FUNCTION(avutil, int, av_channel_layout_copy,
                       (AVChannelLayout* dst, const AVChannelLayout* src),
                       (dst, src))
+LUMARO_LIBAV_FUNCTION(avutil, int, av_cpu_count, (void), ())
 LUMARO_LIBAV_FUNCTION(avutil, void, av_channel_layout_default,
                       (AVChannelLayout* ch_layout, int nb_channels),
                       (ch_layout, nb_channels))
@@ -89,6 +91,7 @@ LUMARO_LIBAV_FUNCTION(avutil, void, av_frame_free, (AVFrame** frame), (frame))
 LUMARO_LIBAV_FUNCTION(avutil, int, av_frame_get_buffer, (AVFrame* frame, int align), (frame, align))
 LUMARO_LIBAV_FUNCTION(avutil, int, av_frame_make_writable, (AVFrame* frame), (frame))
 LUMARO_LIBAV_FUNCTION(avutil, int, av_frame_ref, (AVFrame* dst, const AVFrame* src), (dst, src))
+LUMARO_LIBAV_FUNCTION(avutil, void, av_frame_move_ref, (AVFrame* dst, AVFrame* src), (dst, src))
 LUMARO_LIBAV_FUNCTION(avutil, void, av_frame_unref, (AVFrame* frame), (frame))
 LUMARO_LIBAV_FUNCTION(avutil, void, av_freep, (void* ptr), (ptr))
 LUMARO_LIBAV_FUNCTION(avutil, void, av_log_set_level, (int level), (level))

@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <system_error>
+#include <thread>
 
 #include "platform/foundation/ProcessInfo.h"
 #include "platform/media/LibavSupport.h"
+#include "platform/media/TranscodeHandOff.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
 }
 
 namespace platform {
@@ -25,6 +28,17 @@ using Fifo = std::unique_ptr<AVAudioFifo, FifoCloser>;
 
 constexpr int kAudioRate = 48000;
 constexpr int kAudioBitRate = 128000;
+// Decoded pictures waiting between the reading thread and the encoding one: enough to ride out the
+// uneven cost of key and other frames, few enough that a phone-sized screen's pictures stay small.
+constexpr std::size_t kWaitingItems = 4;
+
+// Threads of the video's decoder and of its encoder, each. On two processors or fewer, one apiece: the
+// reading thread decoding and the calling thread encoding keep both busy, and the codecs' own threads
+// would only cost more work in all (a decoder's frame threads take about a third more processor time
+// than one thread decoding alone). With more processors, as many as the codecs choose.
+int codecThreads() {
+    return av_cpu_count() <= 2 ? 1 : 0;
+}
 
 // One stream of the output: its decoder, its encoder and where it goes.
 struct Lane {
@@ -53,9 +67,15 @@ private:
     bool openAudio();
     bool openOutput(const std::filesystem::path& path, MediaError& error);
     bool pump(MediaError& error);
-    bool decodeVideo(const AVPacket* packet, MediaError& error);
+    // The reading thread: every packet of the input, the video decoded, into the hand-off.
+    void read(TranscodeHandOff& handOff);
+    // False when the encoding side has stopped.
+    bool decodeVideo(const AVPacket* packet, TranscodeHandOff& handOff);
+    // The encoding thread: everything the reader hands over, in order, then the encoders' last output.
+    bool encodeAll(TranscodeHandOff& handOff, MediaError& error);
+    bool encodePicture(AVFrame* picture, MediaError& error);
     // The decoded picture in the encoder's pixel format and size; none when it cannot be converted.
-    const AVFrame* convertedPicture();
+    const AVFrame* convertedPicture(AVFrame* decoded);
     bool encodeVideo(const AVFrame* frame, MediaError& error);
     bool decodeAudio(const AVPacket* packet, MediaError& error);
     bool encodeAudio(bool flush, MediaError& error);
@@ -70,12 +90,13 @@ private:
     libav::Scaler m_scaler;
     libav::Resampler m_resampler;
     Fifo m_fifo;
-    libav::Frame m_decoded { libav::makeFrame() };
+    libav::Frame m_decodedPicture { libav::makeFrame() };  // the reading thread's
+    libav::Packet m_packet { libav::makePacket() };        // the reading thread's
+    std::int64_t m_lastVideoPts { AV_NOPTS_VALUE };        // the reading thread's
+    libav::Frame m_decodedSound { libav::makeFrame() };
     libav::Frame m_scaled { libav::makeFrame() };
     libav::Frame m_audioFrame { libav::makeFrame() };
-    libav::Packet m_packet { libav::makePacket() };
     libav::Packet m_encoded { libav::makePacket() };
-    std::int64_t m_lastVideoPts { AV_NOPTS_VALUE };
     std::int64_t m_audioSamplesWritten { 0 };
     bool m_wroteVideo { false };
 };
@@ -111,7 +132,7 @@ bool Job::openVideo(MediaError& error) {
     m_video.inputIndex = index;
     m_video.inputStream = m_input->streams[index];
     m_video.decoder.reset(avcodec_alloc_context3(decoder));
-    m_video.decoder->thread_count = 0;
+    m_video.decoder->thread_count = codecThreads();
     if (avcodec_parameters_to_context(m_video.decoder.get(), m_video.inputStream->codecpar) < 0 ||
         avcodec_open2(m_video.decoder.get(), decoder, nullptr) < 0 || m_video.decoder->width <= 0 ||
         m_video.decoder->height <= 0) {
@@ -146,7 +167,7 @@ bool Job::openVideo(MediaError& error) {
         e.framerate = rate;
     }
     e.sample_aspect_ratio = { 1, 1 };
-    e.thread_count = 0;
+    e.thread_count = codecThreads();
     // The encoder's fastest speed setting, with its in-loop deblocking filter kept on (it costs little
     // and smooths block edges): a phone-sized recording exports at many times real time. The rate
     // factor sets the picture quality; the fast setting costs mostly file size (several times that of
@@ -268,61 +289,62 @@ bool Job::encodeVideo(const AVFrame* frame, MediaError& error) {
     return drain(m_video.encoder.get(), m_video.outputStream, error);
 }
 
-bool Job::decodeVideo(const AVPacket* packet, MediaError& error) {
+bool Job::decodeVideo(const AVPacket* packet, TranscodeHandOff& handOff) {
     // A damaged packet is skipped: the decoder recovers at the next key frame.
     avcodec_send_packet(m_video.decoder.get(), packet);
     for (;;) {
-        int rc = avcodec_receive_frame(m_video.decoder.get(), m_decoded.get());
-        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
-            return true;
+        if (avcodec_receive_frame(m_video.decoder.get(), m_decodedPicture.get()) < 0) {
+            return true;  // wants more input, has ended, or could not decode this picture
         }
-        if (rc < 0) {
-            return true;
-        }
-        std::int64_t pts = m_decoded->best_effort_timestamp;
+        std::int64_t pts = m_decodedPicture->best_effort_timestamp;
         if (pts == AV_NOPTS_VALUE) {
             pts = m_lastVideoPts == AV_NOPTS_VALUE ? 0 : m_lastVideoPts + 1;
         }
         // Times must grow: a repeated or earlier time is a picture the output cannot hold.
         if (m_lastVideoPts != AV_NOPTS_VALUE && pts <= m_lastVideoPts) {
-            av_frame_unref(m_decoded.get());
+            av_frame_unref(m_decodedPicture.get());
             continue;
         }
         m_lastVideoPts = pts;
-        const AVFrame* picture = convertedPicture();
-        if (!picture) {
-            av_frame_unref(m_decoded.get());
-            return fail(error, MediaError::Code::EncodeFailed, "The pictures cannot be converted");
-        }
-        m_scaled->pts = pts;
-        m_decoded->pts = pts;
-        bool encoded = encodeVideo(picture, error);
-        av_frame_unref(m_decoded.get());
-        if (!encoded) {
+        m_decodedPicture->pts = pts;
+        TranscodeHandOff::Item item { .picture = libav::makeFrame() };
+        av_frame_move_ref(item.picture.get(), m_decodedPicture.get());
+        if (!handOff.push(std::move(item))) {
             return false;
         }
-        m_wroteVideo = true;
     }
 }
 
-const AVFrame* Job::convertedPicture() {
+bool Job::encodePicture(AVFrame* picture, MediaError& error) {
+    const AVFrame* converted = convertedPicture(picture);
+    if (!converted) {
+        return fail(error, MediaError::Code::EncodeFailed, "The pictures cannot be converted");
+    }
+    m_scaled->pts = picture->pts;
+    if (!encodeVideo(converted, error)) {
+        return false;
+    }
+    m_wroteVideo = true;
+    return true;
+}
+
+const AVFrame* Job::convertedPicture(AVFrame* decoded) {
     // A picture already in the encoder's form and size goes to it as it is, without a copy; the
     // encoder chooses its frame types itself, as for a converted picture.
-    if (m_decoded->format == AV_PIX_FMT_YUV420P && m_decoded->width == m_scaled->width &&
-        m_decoded->height == m_scaled->height) {
-        m_decoded->pict_type = AV_PICTURE_TYPE_NONE;
-        return m_decoded.get();
+    if (decoded->format == AV_PIX_FMT_YUV420P && decoded->width == m_scaled->width &&
+        decoded->height == m_scaled->height) {
+        decoded->pict_type = AV_PICTURE_TYPE_NONE;
+        return decoded;
     }
     // Area averaging: smooth for the pictures that shrink most (a phone's recording made medium-sized),
     // and there cheaper than the scaler's bilinear ways.
-    m_scaler.reset(sws_getCachedContext(m_scaler.release(), m_decoded->width, m_decoded->height,
-                                        static_cast<AVPixelFormat>(m_decoded->format), m_scaled->width,
-                                        m_scaled->height, AV_PIX_FMT_YUV420P, SWS_AREA, nullptr, nullptr,
-                                        nullptr));
+    m_scaler.reset(sws_getCachedContext(
+        m_scaler.release(), decoded->width, decoded->height, static_cast<AVPixelFormat>(decoded->format),
+        m_scaled->width, m_scaled->height, AV_PIX_FMT_YUV420P, SWS_AREA, nullptr, nullptr, nullptr));
     if (!m_scaler || av_frame_make_writable(m_scaled.get()) < 0) {
         return nullptr;
     }
-    sws_scale(m_scaler.get(), m_decoded->data, m_decoded->linesize, 0, m_decoded->height, m_scaled->data,
+    sws_scale(m_scaler.get(), decoded->data, decoded->linesize, 0, decoded->height, m_scaled->data,
               m_scaled->linesize);
     return m_scaled.get();
 }
@@ -357,55 +379,70 @@ bool Job::encodeAudio(bool flush, MediaError& error) {
 bool Job::decodeAudio(const AVPacket* packet, MediaError& error) {
     avcodec_send_packet(m_audio.decoder.get(), packet);
     for (;;) {
-        int rc = avcodec_receive_frame(m_audio.decoder.get(), m_decoded.get());
+        int rc = avcodec_receive_frame(m_audio.decoder.get(), m_decodedSound.get());
         if (rc < 0) {
             return true;
         }
-        int capacity = swr_get_out_samples(m_resampler.get(), m_decoded->nb_samples);
+        int capacity = swr_get_out_samples(m_resampler.get(), m_decodedSound->nb_samples);
         if (capacity > 0) {
             std::uint8_t** planes = nullptr;
             if (av_samples_alloc_array_and_samples(&planes, nullptr, 2, capacity, AV_SAMPLE_FMT_FLTP, 0) <
                 0) {
-                av_frame_unref(m_decoded.get());
+                av_frame_unref(m_decodedSound.get());
                 return fail(error, MediaError::Code::EncodeFailed, "Out of memory for the sound");
             }
-            int converted = swr_convert(m_resampler.get(), planes, capacity,
-                                        const_cast<const std::uint8_t**>(m_decoded->extended_data),  // NOLINT
-                                        m_decoded->nb_samples);
+            int converted =
+                swr_convert(m_resampler.get(), planes, capacity,
+                            const_cast<const std::uint8_t**>(m_decodedSound->extended_data),  // NOLINT
+                            m_decodedSound->nb_samples);
             if (converted > 0) {
                 av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void**>(planes), converted);
             }
             av_freep(&planes[0]);
             av_freep(&planes);  // NOLINT(bugprone-multi-level-implicit-pointer-conversion)
         }
-        av_frame_unref(m_decoded.get());
+        av_frame_unref(m_decodedSound.get());
         if (!encodeAudio(false, error)) {
             return false;
         }
     }
 }
 
-bool Job::pump(MediaError& error) {
-    while (true) {
+void Job::read(TranscodeHandOff& handOff) {
+    bool encoding = true;
+    while (encoding && !cancelled()) {
+        if (av_read_frame(m_input.get(), m_packet.get()) < 0) {
+            // The end, or damage that ends the readable part: what the decoder holds comes out last.
+            encoding = decodeVideo(nullptr, handOff);
+            break;
+        }
+        if (m_packet->stream_index == m_video.inputIndex) {
+            encoding = decodeVideo(m_packet.get(), handOff);
+        } else if (m_audio.encoder && m_packet->stream_index == m_audio.inputIndex) {
+            TranscodeHandOff::Item item { .sound = libav::makePacket() };
+            av_packet_move_ref(item.sound.get(), m_packet.get());
+            encoding = handOff.push(std::move(item));
+        }
+        av_packet_unref(m_packet.get());
+    }
+    handOff.finish();
+}
+
+bool Job::encodeAll(TranscodeHandOff& handOff, MediaError& error) {
+    while (std::optional<TranscodeHandOff::Item> item = handOff.pop()) {
         if (cancelled()) {
             return fail(error, MediaError::Code::Cancelled, "The export was cancelled");
         }
-        int rc = av_read_frame(m_input.get(), m_packet.get());
-        if (rc < 0) {
-            break;  // the end, or damage that ends the readable part
-        }
-        bool ok = true;
-        if (m_packet->stream_index == m_video.inputIndex) {
-            ok = decodeVideo(m_packet.get(), error);
-        } else if (m_audio.encoder && m_packet->stream_index == m_audio.inputIndex) {
-            ok = decodeAudio(m_packet.get(), error);
-        }
-        av_packet_unref(m_packet.get());
+        bool ok =
+            item->picture ? encodePicture(item->picture.get(), error) : decodeAudio(item->sound.get(), error);
         if (!ok) {
             return false;
         }
     }
-    if (!decodeVideo(nullptr, error) || !encodeVideo(nullptr, error)) {
+    if (cancelled()) {
+        return fail(error, MediaError::Code::Cancelled, "The export was cancelled");
+    }
+    if (!encodeVideo(nullptr, error)) {
         return false;
     }
     if (m_audio.encoder) {
@@ -420,6 +457,18 @@ bool Job::pump(MediaError& error) {
                     m_request.input.filename().string() + ": no picture of the video can be decoded");
     }
     return true;
+}
+
+// Reading and decoding the input on one thread, converting and encoding on another (the calling one):
+// the two halves of a phone-sized recording's export cost about the same, so on two processors it takes
+// about half the time of one thread doing both.
+bool Job::pump(MediaError& error) {
+    TranscodeHandOff handOff(kWaitingItems);
+    std::thread reader([this, &handOff] { read(handOff); });
+    bool ok = encodeAll(handOff, error);
+    handOff.stop();  // a reader still waiting for room ends at once
+    reader.join();
+    return ok;
 }
 
 bool Job::run(MediaError& error) {

@@ -6,8 +6,11 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/AssetExportSession.h"
+#include "platform/media/AudioBuffer.h"
+#include "platform/media/AudioTrackDecoder.h"
 #include "platform/media/TypeIdentifiers.h"
 #include "platform/media/URLAsset.h"
+#include "platform/media/VideoDecoder.h"
 #include "tests/platform/media/VideoTestSupport.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/support/TestVideo.h"
@@ -124,6 +127,40 @@ TEST(ExportSession, ExportedPicturesAreTheSourceFramesAtTheirTimes) {
                 platform::Color::rgba(1, 1, 1), 0.04));
         }
     }
+}
+
+// The export reads and decodes on one thread and encodes on another: the platform's own decoders play
+// the result back whole, every picture in order at its time and the sound as long as the source's.
+TEST(ExportSession, TheExportPlaysBackThroughThePlatformsDecoders) {
+    TempDirectory folder;
+    TestVideo source { .width = 640, .height = 480, .frameRate = 30, .seconds = 3, .audio = true };
+    ASSERT_TRUE(source.write(folder / "source.mov"));
+    auto session = AssetExportSession::create(URLAsset::create(URL::fileURL(folder / "source.mov")),
+                                              AssetExportSession::presetLowQuality);
+    session->setOutputFileType(type::quickTimeMovie);
+    session->setOutputURL(URL::fileURL(folder / "out.mov"));
+    ASSERT_EQ(exportAndWait(session), ExportSessionStatus::completed);
+
+    platform::MediaError error;
+    auto decoder = platform::VideoDecoder::open(folder / "out.mov", &error);
+    ASSERT_TRUE(decoder) << error.message;
+    EXPECT_EQ(decoder->info().width, 640);
+    EXPECT_EQ(decoder->info().height, 480);
+    EXPECT_NEAR(decoder->info().frameRate, 30, 0.01);
+    EXPECT_TRUE(decoder->info().hasAudio);
+    int frames = 0;
+    double time = 0;
+    while (decoder->nextFrame(&time, &error)) {
+        EXPECT_NEAR(time, frames / 30.0, 1e-3);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 90);
+    auto sound = platform::decodeAudioTrack(folder / "out.mov", &error);
+    ASSERT_TRUE(sound) << error.message;
+    auto sourceSound = platform::decodeAudioTrack(folder / "source.mov");
+    ASSERT_TRUE(sourceSound);
+    EXPECT_NEAR(sound->duration(), sourceSound->duration(), 0.05);
+    EXPECT_NEAR(sound->duration(), 3.0, 0.1);
 }
 
 TEST(ExportSession, PresetsAndFileTypesOutsideTheListAreRefused) {
