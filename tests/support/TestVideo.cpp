@@ -148,7 +148,8 @@ bool TestVideo::write(const std::filesystem::path& path) const {
     SwsContext* scaler =
         sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, pixelFormat,
                        SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    // swscale may read a little past the last row: room for it.
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3 + 64);
     int frames = static_cast<int>(std::lround(seconds * frameRate));
     bool ok = scaler != nullptr;
     for (int n = 0; ok && n < frames; ++n) {
