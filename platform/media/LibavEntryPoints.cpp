@@ -33,6 +33,7 @@ extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/cpu.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
@@ -74,6 +75,11 @@ LUMARO_LIBAV_FUNCTION(avutil, int, av_audio_fifo_size, (AVAudioFifo* af), (af))
 LUMARO_LIBAV_FUNCTION(avutil, int, av_audio_fifo_write,
                       (AVAudioFifo* af, void** data, int nb_samples),
                       (af, data, nb_samples))
+LUMARO_LIBAV_FUNCTION(avutil, AVBufferRef*, av_buffer_pool_get, (AVBufferPool* pool), (pool))
+LUMARO_LIBAV_FUNCTION(avutil, AVBufferPool*, av_buffer_pool_init,
+                      (size_t size, AVBufferRef* (*alloc)(size_t size)),
+                      (size, alloc))
+LUMARO_LIBAV_FUNCTION(avutil, void, av_buffer_pool_uninit, (AVBufferPool** pool), (pool))
 LUMARO_LIBAV_FUNCTION(avutil, int, av_channel_layout_copy,
                       (AVChannelLayout* dst, const AVChannelLayout* src),
                       (dst, src))
@@ -94,6 +100,13 @@ LUMARO_LIBAV_FUNCTION(avutil, int, av_frame_ref, (AVFrame* dst, const AVFrame* s
 LUMARO_LIBAV_FUNCTION(avutil, void, av_frame_move_ref, (AVFrame* dst, AVFrame* src), (dst, src))
 LUMARO_LIBAV_FUNCTION(avutil, void, av_frame_unref, (AVFrame* frame), (frame))
 LUMARO_LIBAV_FUNCTION(avutil, void, av_freep, (void* ptr), (ptr))
+LUMARO_LIBAV_FUNCTION(avutil, int, av_image_fill_arrays,
+                      (uint8_t* dst_data[4], int dst_linesize[4], const uint8_t* src,
+                       enum AVPixelFormat pix_fmt, int width, int height, int align),
+                      (dst_data, dst_linesize, src, pix_fmt, width, height, align))
+LUMARO_LIBAV_FUNCTION(avutil, int, av_image_get_buffer_size,
+                      (enum AVPixelFormat pix_fmt, int width, int height, int align),
+                      (pix_fmt, width, height, align))
 LUMARO_LIBAV_FUNCTION(avutil, void, av_log_set_level, (int level), (level))
 LUMARO_LIBAV_FUNCTION(avutil, int, av_opt_set,
                       (void* obj, const char* name, const char* val, int search_flags),

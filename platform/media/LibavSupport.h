@@ -41,6 +41,9 @@ struct PacketCloser {
 struct ScaleCloser {
     void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
+struct BufferPoolCloser {
+    void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
+};
 struct ResampleCloser {
     void operator()(SwrContext* context) const { swr_free(&context); }
 };
@@ -52,6 +55,8 @@ using Frame = std::unique_ptr<AVFrame, FrameCloser>;
 using Packet = std::unique_ptr<AVPacket, PacketCloser>;
 using Scaler = std::unique_ptr<SwsContext, ScaleCloser>;
 using Resampler = std::unique_ptr<SwrContext, ResampleCloser>;
+// Buffers in use keep a pool's memory until they are released.
+using BufferPool = std::unique_ptr<AVBufferPool, BufferPoolCloser>;
 
 inline Frame makeFrame() {
     return Frame(av_frame_alloc());

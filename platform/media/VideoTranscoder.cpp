@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <system_error>
 #include <thread>
@@ -28,9 +29,14 @@ using Fifo = std::unique_ptr<AVAudioFifo, FifoCloser>;
 
 constexpr int kAudioRate = 48000;
 constexpr int kAudioBitRate = 128000;
-// Decoded pictures waiting between the reading thread and the encoding one: enough to ride out the
+// Decoded pictures waiting between each decoding thread and the encoding one: enough to ride out the
 // uneven cost of key and other frames, few enough that a phone-sized screen's pictures stay small.
-constexpr std::size_t kWaitingItems = 4;
+constexpr std::size_t kWaitingPictures = 3;
+constexpr int kPictureAlignment = 64;  // bytes, of each converted picture's rows
+// With two decoders, the converted pictures each may hold for the encoder while it takes the other's
+// group: about half a group of a medium-sized export (two seconds at 30 frames a second of 444 x 960,
+// 0.64 MB each). Twice as much measured no faster.
+constexpr std::size_t kWaitingBytes = std::size_t { 20 } << 20;
 
 // Threads of the video's decoder and of its encoder, each. On two processors or fewer, one apiece: the
 // reading thread decoding and the calling thread encoding keep both busy, and the codecs' own threads
@@ -66,16 +72,43 @@ private:
     bool openVideo(MediaError& error);
     bool openAudio();
     bool openOutput(const std::filesystem::path& path, MediaError& error);
+    // Whether the groups of pictures can be decoded apart, each from its start (see pump()).
+    bool groupsDecodeApart() const;
+    bool startsAGroup(const AVPacket& packet) const;
+    // The second decoder, its own reading of the input and the converted pictures' pool; false when
+    // any cannot be made (one decoder then does it all).
+    bool openSecondDecoder(libav::Input& secondInput);
     bool pump(MediaError& error);
-    // The reading thread: every packet of the input, the video decoded, into the hand-off.
-    void read(TranscodeHandOff& handOff);
-    // False when the encoding side has stopped.
-    bool decodeVideo(const AVPacket* packet, TranscodeHandOff& handOff);
-    // The encoding thread: everything the reader hands over, in order, then the encoders' last output.
-    bool encodeAll(TranscodeHandOff& handOff, MediaError& error);
+    // A decoding thread: every packet of `input`; the video's decoded into `pictures` (only the groups
+    // of `turn`, 0 or 1, when a second decoder takes every other group); with `sound`, the sound's
+    // packets into `pictures` too.
+    void read(AVFormatContext* input,
+              AVCodecContext* decoder,
+              int turn,
+              bool sound,
+              TranscodeHandOff& pictures);
+    // The decoder's pictures into `pictures`, converted to the encoder's form and size with `scaler`
+    // when one is given, else as decoded; false when the encoding side has stopped or a picture
+    // cannot be converted.
+    bool decodeVideo(AVCodecContext* decoder,
+                     const AVPacket* packet,
+                     AVFrame* scratch,
+                     libav::Scaler* scaler,
+                     TranscodeHandOff& pictures);
+    // Memory from the pool for a converted picture; false when there is none.
+    bool takePicture(AVFrame& picture) const;
+    // Everything that the decoder holds, then the mark of a group's end; false as above.
+    bool endGroup(AVCodecContext* decoder,
+                  AVFrame* scratch,
+                  libav::Scaler* scaler,
+                  TranscodeHandOff& pictures);
+    // The encoding thread: the pictures of each group from its decoder in turn, and the sound, in order,
+    // then the encoders' last output.
+    bool encodeAll(const std::array<TranscodeHandOff*, 2>& pictures, MediaError& error);
     bool encodePicture(AVFrame* picture, MediaError& error);
-    // The decoded picture in the encoder's pixel format and size; none when it cannot be converted.
-    const AVFrame* convertedPicture(AVFrame* decoded);
+    // The decoded picture in the encoder's pixel format and size: itself when it is already, else
+    // converted with `scaler` into `scaled`; none when it cannot be converted.
+    static const AVFrame* convertedPicture(libav::Scaler& scaler, AVFrame* decoded, AVFrame* scaled);
     bool encodeVideo(const AVFrame* frame, MediaError& error);
     bool decodeAudio(const AVPacket* packet, MediaError& error);
     bool encodeAudio(bool flush, MediaError& error);
@@ -90,9 +123,14 @@ private:
     libav::Scaler m_scaler;
     libav::Resampler m_resampler;
     Fifo m_fifo;
-    libav::Frame m_decodedPicture { libav::makeFrame() };  // the reading thread's
-    libav::Packet m_packet { libav::makePacket() };        // the reading thread's
-    std::int64_t m_lastVideoPts { AV_NOPTS_VALUE };        // the reading thread's
+    libav::Codec m_secondDecoder;  // for every other group of pictures, when they decode apart
+    // The converted pictures' memory, when the decoders convert them: reused, as fresh memory for
+    // every picture would cost its page faults each time.
+    libav::BufferPool m_picturePool;
+    std::size_t m_pictureBytes { 0 };
+    std::atomic<bool> m_unconvertible { false };
+    int m_nalLengthSize { 0 };  // bytes of each unit's length in the video's packets; 0: unknown
+    std::int64_t m_lastVideoPts { AV_NOPTS_VALUE };
     libav::Frame m_decodedSound { libav::makeFrame() };
     libav::Frame m_scaled { libav::makeFrame() };
     libav::Frame m_audioFrame { libav::makeFrame() };
@@ -138,6 +176,13 @@ bool Job::openVideo(MediaError& error) {
         m_video.decoder->height <= 0) {
         return fail(error, MediaError::Code::DecodeFailed,
                     m_request.input.filename().string() + ": the video cannot be decoded");
+    }
+
+    // H.264 in a QuickTime or MPEG-4 file: its units' lengths take 1, 2 or 4 bytes, as its
+    // configuration record says.
+    const AVCodecParameters& video = *m_video.inputStream->codecpar;
+    if (video.codec_id == AV_CODEC_ID_H264 && video.extradata_size >= 7 && video.extradata[0] == 1) {
+        m_nalLengthSize = (video.extradata[4] & 3) + 1;
     }
 
     int width = m_video.decoder->width;
@@ -289,34 +334,74 @@ bool Job::encodeVideo(const AVFrame* frame, MediaError& error) {
     return drain(m_video.encoder.get(), m_video.outputStream, error);
 }
 
-bool Job::decodeVideo(const AVPacket* packet, TranscodeHandOff& handOff) {
+bool Job::decodeVideo(AVCodecContext* decoder,
+                      const AVPacket* packet,
+                      AVFrame* scratch,
+                      libav::Scaler* scaler,
+                      TranscodeHandOff& pictures) {
     // A damaged packet is skipped: the decoder recovers at the next key frame.
-    avcodec_send_packet(m_video.decoder.get(), packet);
-    for (;;) {
-        if (avcodec_receive_frame(m_video.decoder.get(), m_decodedPicture.get()) < 0) {
-            return true;  // wants more input, has ended, or could not decode this picture
-        }
-        std::int64_t pts = m_decodedPicture->best_effort_timestamp;
-        if (pts == AV_NOPTS_VALUE) {
-            pts = m_lastVideoPts == AV_NOPTS_VALUE ? 0 : m_lastVideoPts + 1;
-        }
-        // Times must grow: a repeated or earlier time is a picture the output cannot hold.
-        if (m_lastVideoPts != AV_NOPTS_VALUE && pts <= m_lastVideoPts) {
-            av_frame_unref(m_decodedPicture.get());
-            continue;
-        }
-        m_lastVideoPts = pts;
-        m_decodedPicture->pts = pts;
+    avcodec_send_packet(decoder, packet);
+    // Until the decoder wants more input, has ended, or could not decode this picture.
+    while (avcodec_receive_frame(decoder, scratch) >= 0) {
+        scratch->pts = scratch->best_effort_timestamp;
         TranscodeHandOff::Item item { .picture = libav::makeFrame() };
-        av_frame_move_ref(item.picture.get(), m_decodedPicture.get());
-        if (!handOff.push(std::move(item))) {
+        const AVFrame* converted = scratch;
+        if (scaler) {
+            converted =
+                takePicture(*item.picture) ? convertedPicture(*scaler, scratch, item.picture.get()) : nullptr;
+            if (!converted) {
+                m_unconvertible = true;
+                av_frame_unref(scratch);
+                return false;
+            }
+        }
+        if (converted == scratch) {
+            av_frame_unref(item.picture.get());
+            av_frame_move_ref(item.picture.get(), scratch);
+        } else {
+            item.picture->pts = scratch->pts;
+            av_frame_unref(scratch);
+        }
+        if (!pictures.push(std::move(item))) {
             return false;
         }
     }
+    return true;
+}
+
+bool Job::takePicture(AVFrame& picture) const {
+    picture.format = AV_PIX_FMT_YUV420P;
+    picture.width = m_scaled->width;
+    picture.height = m_scaled->height;
+    picture.buf[0] = av_buffer_pool_get(m_picturePool.get());
+    return picture.buf[0] &&
+           av_image_fill_arrays(picture.data, picture.linesize, picture.buf[0]->data, AV_PIX_FMT_YUV420P,
+                                picture.width, picture.height, kPictureAlignment) >= 0;
+}
+
+bool Job::endGroup(AVCodecContext* decoder,
+                   AVFrame* scratch,
+                   libav::Scaler* scaler,
+                   TranscodeHandOff& pictures) {
+    if (!decodeVideo(decoder, nullptr, scratch, scaler, pictures)) {
+        return false;
+    }
+    avcodec_flush_buffers(decoder);  // ready for the group after next
+    return pictures.push({});
 }
 
 bool Job::encodePicture(AVFrame* picture, MediaError& error) {
-    const AVFrame* converted = convertedPicture(picture);
+    std::int64_t pts = picture->pts;
+    if (pts == AV_NOPTS_VALUE) {
+        pts = m_lastVideoPts == AV_NOPTS_VALUE ? 0 : m_lastVideoPts + 1;
+    }
+    // Times must grow: a repeated or earlier time is a picture the output cannot hold.
+    if (m_lastVideoPts != AV_NOPTS_VALUE && pts <= m_lastVideoPts) {
+        return true;
+    }
+    m_lastVideoPts = pts;
+    picture->pts = pts;
+    const AVFrame* converted = convertedPicture(m_scaler, picture, m_scaled.get());
     if (!converted) {
         return fail(error, MediaError::Code::EncodeFailed, "The pictures cannot be converted");
     }
@@ -328,25 +413,25 @@ bool Job::encodePicture(AVFrame* picture, MediaError& error) {
     return true;
 }
 
-const AVFrame* Job::convertedPicture(AVFrame* decoded) {
+const AVFrame* Job::convertedPicture(libav::Scaler& scaler, AVFrame* decoded, AVFrame* scaled) {
     // A picture already in the encoder's form and size goes to it as it is, without a copy; the
     // encoder chooses its frame types itself, as for a converted picture.
-    if (decoded->format == AV_PIX_FMT_YUV420P && decoded->width == m_scaled->width &&
-        decoded->height == m_scaled->height) {
+    if (decoded->format == AV_PIX_FMT_YUV420P && decoded->width == scaled->width &&
+        decoded->height == scaled->height) {
         decoded->pict_type = AV_PICTURE_TYPE_NONE;
         return decoded;
     }
     // Area averaging: smooth for the pictures that shrink most (a phone's recording made medium-sized),
     // and there cheaper than the scaler's bilinear ways.
-    m_scaler.reset(sws_getCachedContext(
-        m_scaler.release(), decoded->width, decoded->height, static_cast<AVPixelFormat>(decoded->format),
-        m_scaled->width, m_scaled->height, AV_PIX_FMT_YUV420P, SWS_AREA, nullptr, nullptr, nullptr));
-    if (!m_scaler || av_frame_make_writable(m_scaled.get()) < 0) {
+    scaler.reset(sws_getCachedContext(
+        scaler.release(), decoded->width, decoded->height, static_cast<AVPixelFormat>(decoded->format),
+        scaled->width, scaled->height, AV_PIX_FMT_YUV420P, SWS_AREA, nullptr, nullptr, nullptr));
+    if (!scaler || av_frame_make_writable(scaled) < 0) {
         return nullptr;
     }
-    sws_scale(m_scaler.get(), decoded->data, decoded->linesize, 0, decoded->height, m_scaled->data,
-              m_scaled->linesize);
-    return m_scaled.get();
+    sws_scale(scaler.get(), decoded->data, decoded->linesize, 0, decoded->height, scaled->data,
+              scaled->linesize);
+    return scaled;
 }
 
 bool Job::encodeAudio(bool flush, MediaError& error) {
@@ -408,39 +493,100 @@ bool Job::decodeAudio(const AVPacket* packet, MediaError& error) {
     }
 }
 
-void Job::read(TranscodeHandOff& handOff) {
-    bool encoding = true;
-    while (encoding && !cancelled()) {
-        if (av_read_frame(m_input.get(), m_packet.get()) < 0) {
-            // The end, or damage that ends the readable part: what the decoder holds comes out last.
-            encoding = decodeVideo(nullptr, handOff);
-            break;
-        }
-        if (m_packet->stream_index == m_video.inputIndex) {
-            encoding = decodeVideo(m_packet.get(), handOff);
-        } else if (m_audio.encoder && m_packet->stream_index == m_audio.inputIndex) {
-            TranscodeHandOff::Item item { .sound = libav::makePacket() };
-            av_packet_move_ref(item.sound.get(), m_packet.get());
-            encoding = handOff.push(std::move(item));
-        }
-        av_packet_unref(m_packet.get());
-    }
-    handOff.finish();
+bool Job::groupsDecodeApart() const {
+    const AVCodecParameters& video = *m_video.inputStream->codecpar;
+    return codecThreads() == 1 && video.codec_id == AV_CODEC_ID_H264 && video.video_delay == 0 &&
+           m_nalLengthSize > 0;
 }
 
-bool Job::encodeAll(TranscodeHandOff& handOff, MediaError& error) {
-    while (std::optional<TranscodeHandOff::Item> item = handOff.pop()) {
+// A key packet of H.264 that holds an instantaneous refresh: no picture from it on refers to one before.
+bool Job::startsAGroup(const AVPacket& packet) const {
+    if (!(packet.flags & AV_PKT_FLAG_KEY)) {
+        return false;
+    }
+    std::size_t at = 0;
+    const auto size = static_cast<std::size_t>(packet.size);
+    const auto lengthSize = static_cast<std::size_t>(m_nalLengthSize);
+    while (at + lengthSize < size) {
+        std::size_t length = 0;
+        for (std::size_t n = 0; n < lengthSize; ++n) {
+            length = length << 8 | packet.data[at + n];
+        }
+        constexpr int kInstantaneousRefresh = 5;
+        if ((packet.data[at + lengthSize] & 0x1f) == kInstantaneousRefresh) {
+            return true;
+        }
+        at += lengthSize + length;
+    }
+    return false;
+}
+
+void Job::read(AVFormatContext* input,
+               AVCodecContext* decoder,
+               int turn,
+               bool sound,
+               TranscodeHandOff& pictures) {
+    libav::Frame scratch = libav::makeFrame();
+    libav::Packet packet = libav::makePacket();
+    // With two decoders, each converts its own pictures: the encoding thread would otherwise have
+    // the most work of the three.
+    libav::Scaler scaler;
+    libav::Scaler* converter = m_secondDecoder ? &scaler : nullptr;
+    int groupsTurn = 0;  // whose group the video's packets belong to now
+    bool started = false;
+    bool encoding = true;
+    while (encoding && !cancelled()) {
+        if (av_read_frame(input, packet.get()) < 0) {
+            // The end, or damage that ends the readable part: what the decoder holds comes out last.
+            if (groupsTurn == turn) {
+                endGroup(decoder, scratch.get(), converter, pictures);
+            }
+            break;
+        }
+        if (packet->stream_index == m_video.inputIndex) {
+            if (m_secondDecoder && started && startsAGroup(*packet)) {
+                if (groupsTurn == turn) {
+                    encoding = endGroup(decoder, scratch.get(), converter, pictures);
+                }
+                groupsTurn = 1 - groupsTurn;
+            }
+            started = true;
+            if (encoding && groupsTurn == turn) {
+                encoding = decodeVideo(decoder, packet.get(), scratch.get(), converter, pictures);
+            }
+        } else if (sound && m_audio.encoder && packet->stream_index == m_audio.inputIndex) {
+            TranscodeHandOff::Item item { .packet = libav::makePacket() };
+            av_packet_move_ref(item.packet.get(), packet.get());
+            encoding = pictures.push(std::move(item));
+        }
+        av_packet_unref(packet.get());
+    }
+    pictures.finish();
+}
+
+bool Job::encodeAll(const std::array<TranscodeHandOff*, 2>& pictures, MediaError& error) {
+    int group = 0;
+    while (std::optional<TranscodeHandOff::Item> item = pictures[group]->pop()) {
         if (cancelled()) {
             return fail(error, MediaError::Code::Cancelled, "The export was cancelled");
         }
-        bool ok =
-            item->picture ? encodePicture(item->picture.get(), error) : decodeAudio(item->sound.get(), error);
+        bool ok = true;
+        if (item->picture) {
+            ok = encodePicture(item->picture.get(), error);
+        } else if (item->packet) {
+            ok = decodeAudio(item->packet.get(), error);
+        } else if (m_secondDecoder) {
+            group = 1 - group;  // the next group comes from the other decoder
+        }
         if (!ok) {
             return false;
         }
     }
     if (cancelled()) {
         return fail(error, MediaError::Code::Cancelled, "The export was cancelled");
+    }
+    if (m_unconvertible) {
+        return fail(error, MediaError::Code::EncodeFailed, "The pictures cannot be converted");
     }
     if (!encodeVideo(nullptr, error)) {
         return false;
@@ -459,15 +605,64 @@ bool Job::encodeAll(TranscodeHandOff& handOff, MediaError& error) {
     return true;
 }
 
-// Reading and decoding the input on one thread, converting and encoding on another (the calling one):
-// the two halves of a phone-sized recording's export cost about the same, so on two processors it takes
-// about half the time of one thread doing both.
+// Reading and decoding the input on one thread, converting and encoding on another (the calling one).
+// Reading and decoding the input on one thread, converting and encoding on another (the calling one).
+// On two processors, when the video's groups of pictures each start with an instantaneous refresh and
+// its pictures come in the order they are shown (a screen recording's), a second thread reads the file
+// too and decodes every other group with a decoder of its own, and each decoding thread converts its
+// pictures: decoding a phone-sized recording costs more than converting and encoding it, and two
+// decoders keep both processors busy without the extra work that a decoder's own threads cost. The
+// encoding thread takes the groups from each decoder in turn, so the pictures reach the encoder in the
+// file's order; each decoder may run up to a group ahead of it.
+bool Job::openSecondDecoder(libav::Input& secondInput) {
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, m_request.input.c_str(), nullptr, nullptr) < 0) {
+        return false;
+    }
+    secondInput.reset(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0 ||
+        static_cast<int>(raw->nb_streams) <= m_video.inputIndex) {
+        return false;
+    }
+    m_secondDecoder.reset(avcodec_alloc_context3(m_video.decoder->codec));
+    m_secondDecoder->thread_count = 1;
+    const int size =
+        av_image_get_buffer_size(AV_PIX_FMT_YUV420P, m_scaled->width, m_scaled->height, kPictureAlignment);
+    if (avcodec_parameters_to_context(m_secondDecoder.get(), m_video.inputStream->codecpar) < 0 ||
+        avcodec_open2(m_secondDecoder.get(), m_video.decoder->codec, nullptr) < 0 || size <= 0) {
+        m_secondDecoder.reset();
+        return false;
+    }
+    m_pictureBytes = static_cast<std::size_t>(size);
+    m_picturePool.reset(av_buffer_pool_init(m_pictureBytes, nullptr));
+    if (!m_picturePool) {
+        m_secondDecoder.reset();
+    }
+    return m_secondDecoder != nullptr;
+}
+
 bool Job::pump(MediaError& error) {
-    TranscodeHandOff handOff(kWaitingItems);
-    std::thread reader([this, &handOff] { read(handOff); });
-    bool ok = encodeAll(handOff, error);
-    handOff.stop();  // a reader still waiting for room ends at once
+    libav::Input secondInput;
+    const bool split = groupsDecodeApart() && openSecondDecoder(secondInput);
+    // Pictures waiting for the encoder, each decoder's: a few, or up to a group of converted ones.
+    const std::size_t waiting =
+        split ? std::max(kWaitingPictures, kWaitingBytes / m_pictureBytes) : kWaitingPictures;
+    TranscodeHandOff firstPictures(waiting);
+    TranscodeHandOff secondPictures(waiting);
+    std::thread reader([&] { read(m_input.get(), m_video.decoder.get(), 0, true, firstPictures); });
+    std::thread secondReader;
+    if (m_secondDecoder) {
+        secondReader =
+            std::thread([&] { read(secondInput.get(), m_secondDecoder.get(), 1, false, secondPictures); });
+    }
+    bool ok = encodeAll({ &firstPictures, &secondPictures }, error);
+    // Threads still waiting for room end at once.
+    firstPictures.stop();
+    secondPictures.stop();
     reader.join();
+    if (secondReader.joinable()) {
+        secondReader.join();
+    }
     return ok;
 }
 

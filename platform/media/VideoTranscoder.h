@@ -12,7 +12,8 @@ namespace platform {
 // in a QuickTime or an MPEG-4 file. The pictures keep their times and their aspect; they are made
 // smaller, never larger, to fit `maxLongSide` pixels on their longer side. The output is written
 // under a temporary name beside its place and renamed there once complete, so a failed or
-// cancelled transcode leaves no file behind. Runs on the calling thread.
+// cancelled transcode leaves no file behind. Encodes and writes on the calling thread, which waits
+// until the transcode ends; the input is read and decoded on threads of its own meanwhile.
 class VideoTranscoder {
 public:
     enum class Container { quickTime, mpeg4 };

@@ -40,12 +40,13 @@ private:
     cpu_set_t m_saved {};
 };
 
-// On two processors the decoder and the encoder run one thread each, beside the reading thread and the
-// encoding one; with more, as many as they choose. Either way every picture comes out once, in order,
-// at its time and in its colours, and the sound whole.
+// On two processors a video whose groups of pictures each start afresh (as a screen recording's do)
+// is read and decoded by two threads, a group each in turn, each codec on one thread; with more
+// processors, by one reading thread, the codecs on as many threads as they choose. Either way every
+// picture comes out once, in order, at its time and in its colours, and the sound whole.
 TEST(VideoTranscoder, PicturesAndSoundComeOutWholeAndInOrderOnTwoProcessorsAndOnAll) {
     TempDirectory folder;
-    // Five seconds of ten pictures (a key picture each second), with sound.
+    // Five groups of ten pictures (a key picture each second), with sound.
     TestVideo source { .width = 320, .height = 240, .frameRate = 10, .seconds = 5, .audio = true };
     ASSERT_TRUE(source.write(folder / "source.mp4"));
     auto sourceSound = platform::decodeAudioTrack(folder / "source.mp4");
