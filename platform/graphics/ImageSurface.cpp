@@ -1,5 +1,9 @@
 #include "platform/graphics/ImageSurface.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <memory>
 
 #include "platform/foundation/HugePageBuffer.h"
@@ -15,6 +19,28 @@ void releaseBuffer(void* buffer) {
     std::unique_ptr<HugePageBuffer> released(static_cast<HugePageBuffer*>(buffer));
 }
 
+// From this size on, the C library's allocator gives a block a fresh mapping of its own, which
+// calloc hands over zero without writing it: nothing is in memory until the first write of each page.
+constexpr std::size_t kFreshMappingSize = std::size_t { 128 } * 1024;
+
+// Faults in the whole pages inside a block about to be written whole, in one call: a fault at each
+// page's first write costs much more than faulting them all in at once. Advice only: the contents
+// stay.
+void populatePagesInside(unsigned char* block, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t begin = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + size) / page * page;
+    if (end > begin) {
+        madvise(block + (begin - start), end - begin, MADV_POPULATE_WRITE);
+    }
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
 }  // namespace
 
 cairo_surface_t* create(cairo_format_t format, int width, int height, Contents contents) {
@@ -24,7 +50,12 @@ cairo_surface_t* create(cairo_format_t format, int width, int height, Contents c
     }
     const auto size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
     if (!HugePageBuffer::worthHugePages(size)) {
-        return cairo_image_surface_create(format, width, height);
+        cairo_surface_t* surface = cairo_image_surface_create(format, width, height);
+        if (contents == Contents::writtenWhole && size >= kFreshMappingSize &&
+            cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+            populatePagesInside(cairo_image_surface_get_data(surface), size);
+        }
+        return surface;
     }
     // A surface written whole has every page touched at once; one to be cleared is touched by the clearing.
     auto buffer = HugePageBuffer::allocate(size, contents == Contents::writtenWhole
