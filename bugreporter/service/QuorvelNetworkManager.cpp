@@ -391,8 +391,10 @@ std::optional<platform::URLRequest> QuorvelNetworkManager::makeURLRequest(
 
 platform::HTTPHeaderFields QuorvelNetworkManager::defaultHeaders(
     const QuorvelSDK::Configuration& configuration) const {
-    // Set one by one rather than from a list, whose values would be copied twice each.
+    // Set one by one rather than from a list, whose values would be copied twice each; with room for
+    // the body kind's Content-Type that most requests add.
     platform::HTTPHeaderFields fields;
+    fields.reserve(4);
     fields.set("Accept", std::string("application/json"));
     fields.set("User-Agent", userAgent());
     fields.set("API-KEY", configuration.headerKey);
@@ -472,12 +474,18 @@ std::optional<platform::Data> QuorvelNetworkManager::writeMultipartBody(std::str
             return std::nullopt;
         }
         std::string& head = section.head;
+        constexpr std::string_view kDisposition = "Content-Disposition: form-data; name=\"";
+        constexpr std::string_view kFilename = "\"; filename=\"";
+        constexpr std::string_view kType = "Content-Type: ";
+        head.reserve(
+            (part.filename ? kDisposition.size() + name.size() + kFilename.size() + filename.size() + 3 : 0) +
+            kDisposition.size() + name.size() + 3 + kType.size() + type.size() + 4);
         if (part.filename) {
-            head.append("Content-Disposition: form-data; name=\"").append(name);
-            head.append("\"; filename=\"").append(filename).append("\"").append(kCRLF);
+            head.append(kDisposition).append(name);
+            head.append(kFilename).append(filename).append("\"").append(kCRLF);
         }
-        head.append("Content-Disposition: form-data; name=\"").append(name).append("\"").append(kCRLF);
-        head.append("Content-Type: ").append(type).append(kCRLF).append(kCRLF);
+        head.append(kDisposition).append(name).append("\"").append(kCRLF);
+        head.append(kType).append(type).append(kCRLF).append(kCRLF);
         if (const auto* text = std::get_if<std::string>(&part.data)) {
             section.content = *text;
         } else if (const auto* bytes = std::get_if<platform::Data>(&part.data)) {
