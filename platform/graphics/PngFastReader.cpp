@@ -22,7 +22,9 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> signature { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
 constexpr std::size_t headerLength = 13;
-// libpng's own limit on the data of a chunk other than the image data (larger ones it rejects).
+// The format's limit on a chunk's length, and libpng's own on the data of a chunk other than the
+// image data (larger ones it rejects).
+constexpr std::uint32_t largestChunk = 0x7fffffff;
 constexpr std::uint32_t largestOtherChunk = 8'000'000;
 constexpr std::uint8_t colourTypeRgb = 2;
 constexpr std::uint8_t colourTypeRgba = 6;
@@ -64,7 +66,7 @@ public:
         }
         const std::uint8_t* start = m_bytes.data() + m_offset;
         const std::uint32_t length = bigEndian32(start);
-        if (length > m_bytes.size() - m_offset - 12 ||
+        if (length > largestChunk || length > m_bytes.size() - m_offset - 12 ||
             !std::all_of(start + 4, start + 8, [](std::uint8_t byte) { return isLetter(byte); })) {
             return std::nullopt;
         }
@@ -94,7 +96,7 @@ struct Layout {
     // The raw image with the most deflate can add to it: no larger data chunk gets past libpng.
     std::size_t largestDataChunk() const {
         const std::size_t blockRows = std::min<std::size_t>(rowBytes(), 32566);
-        return std::min<std::size_t>(rawSize() + 6 + 5 * (rawSize() / blockRows + 1), 0x7fffffff);
+        return std::min<std::size_t>(rawSize() + 6 + 5 * (rawSize() / blockRows + 1), largestChunk);
     }
 };
 
