@@ -169,21 +169,20 @@ struct DecompressorDeleter {
     }
 };
 
-// The zlib stream whole into `raw` (exactly raw.size() bytes, every input byte used, its Adler-32
-// right), when zlib would take it too.
-bool inflate(const Layout& layout, std::span<std::uint8_t> raw) {
-    std::vector<std::uint8_t> joined;
-    std::span<const std::uint8_t> stream = layout.data.front();
-    if (layout.data.size() > 1) {
-        joined.reserve(layout.dataSize);
-        for (const auto& part : layout.data) {
-            joined.insert(joined.end(), part.begin(), part.end());
-        }
-        stream = joined;
+// The image data as one zlib stream: the one chunk's own bytes, or all of them joined in `joined`.
+std::span<const std::uint8_t> imageStream(const Layout& layout, std::vector<std::uint8_t>& joined) {
+    if (layout.data.size() == 1) {
+        return layout.data.front();
     }
-    if (!zlib_stream_check::takenByZlib(stream, raw.size())) {
-        return false;
+    joined.reserve(layout.dataSize);
+    for (const auto& part : layout.data) {
+        joined.insert(joined.end(), part.begin(), part.end());
     }
+    return joined;
+}
+
+// The zlib stream whole into `raw`: exactly raw.size() bytes, every input byte used, its Adler-32 right.
+bool inflate(std::span<const std::uint8_t> stream, std::span<std::uint8_t> raw) {
     const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
         libdeflate_alloc_decompressor());
     if (!decompressor) {
@@ -316,8 +315,13 @@ bool writeRows(const Layout& layout, const std::uint8_t* raw, unsigned char* pix
 
 cairo_surface_t* decode(std::span<const std::uint8_t> bytes) {
     const std::optional<Layout> layout = readLayout(bytes);
-    // Deflate makes at most 1032 bytes of each byte: no surface for a stream too short for its image.
-    if (!layout || layout->data.empty() || layout->rawSize() / 1032 > layout->dataSize) {
+    if (!layout || layout->data.empty()) {
+        return nullptr;
+    }
+    // Only a stream zlib takes, and one of exactly the image's size, before the surface is made.
+    std::vector<std::uint8_t> joined;
+    const std::span<const std::uint8_t> stream = imageStream(*layout, joined);
+    if (!zlib_stream_check::takenByZlib(stream, layout->rawSize())) {
         return nullptr;
     }
     cairo_surface_t* surface =
@@ -341,7 +345,7 @@ cairo_surface_t* decode(std::span<const std::uint8_t> bytes) {
         buffer = std::make_unique_for_overwrite<std::uint8_t[]>(rawSize);
         raw = buffer.get();
     }
-    const bool decoded = inflate(*layout, { raw, rawSize }) &&
+    const bool decoded = inflate(stream, { raw, rawSize }) &&
                          (layout->channels == 3 ? writeRows<3>(*layout, raw, pixels, stride)
                                                 : writeRows<4>(*layout, raw, pixels, stride));
     if (!decoded) {

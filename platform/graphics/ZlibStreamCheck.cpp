@@ -222,7 +222,7 @@ public:
                 return false;
             }
         }
-        return true;
+        return m_produced == m_size;
     }
 
 private:

@@ -12,9 +12,9 @@
 
 namespace platform::zlib_stream_check {
 
-// True when every block and symbol of `stream` (header, blocks to the final one) is one zlib takes and
-// no match reaches before the start, past the declared window or past `size` bytes of output. The
-// inflating library still checks the rest: the total, the Adler-32, the bytes left over.
+// True when every block and symbol of `stream` (header, blocks to the final one) is one zlib takes, no
+// match reaches before the start or past the declared window, and the blocks make exactly `size` bytes.
+// The inflating library still checks the rest: the Adler-32 and the bytes left over.
 bool takenByZlib(std::span<const std::uint8_t> stream, std::size_t size);
 
 }  // namespace platform::zlib_stream_check

@@ -101,15 +101,15 @@ bool zlibTakes(const Bytes& stream, std::size_t size) {
            length == size;
 }
 
-// Whether the faster inflater takes the whole stream, whatever it makes of it.
-bool libdeflateTakes(const Bytes& stream) {
+// Whether the faster inflater takes the whole stream, making `size` bytes.
+bool libdeflateTakes(const Bytes& stream, std::size_t size) {
     libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-    Bytes out(1 << 17);
+    Bytes out(size + 1);
     std::size_t used = 0;
     std::size_t written = 0;
     const bool taken = libdeflate_zlib_decompress_ex(decompressor, stream.data(), stream.size(), out.data(),
                                                      out.size(), &used, &written) == LIBDEFLATE_SUCCESS &&
-                       used == stream.size();
+                       used == stream.size() && written == size;
     libdeflate_free_decompressor(decompressor);
     return taken;
 }
@@ -134,18 +134,21 @@ TEST(ZlibStreamCheck, TakesWhatZlibWrites) {
         EXPECT_TRUE(platform::zlib_stream_check::takenByZlib(stream, raw.size()));
         EXPECT_FALSE(platform::zlib_stream_check::takenByZlib(stream, raw.size() - 1))
             << "more output than asked";
+        EXPECT_FALSE(platform::zlib_stream_check::takenByZlib(stream, raw.size() + 1))
+            << "less output than asked";
         EXPECT_FALSE(
             platform::zlib_stream_check::takenByZlib(std::span(stream).first(stream.size() / 2), raw.size()))
             << "cut short";
     }
 }
 
-// Streams zlib refuses, most of which libdeflate takes: each is refused here.
+// Streams zlib refuses, most of which libdeflate takes: each is refused here, asked for the size of
+// output its blocks make.
 TEST(ZlibStreamCheck, RefusesWhatZlibRefuses) {
-    const Bytes output(50000, 'A');
     struct Case {
         const char* name;
         Bytes stream;
+        std::size_t size;
         bool libdeflateTakes = true;
     };
     std::vector<Case> cases;
@@ -156,7 +159,7 @@ TEST(ZlibStreamCheck, RefusesWhatZlibRefuses) {
         bits.field(1, 2);
         bits.fixedSymbol('A');
         std::size_t produced = 1;
-        while (produced + 258 < output.size()) {
+        while (produced < 50000) {
             bits.fixedSymbol(285);
             bits.codeWord(0, 5);
             produced += 258;
@@ -166,12 +169,14 @@ TEST(ZlibStreamCheck, RefusesWhatZlibRefuses) {
         reservedDistance.codeWord(30, 5);
         reservedDistance.field(0, 13);  // libdeflate reads the symbol as the last defined one
         reservedDistance.fixedSymbol(256);
-        cases.push_back({ "distance symbol 30", reservedDistance.zlib(Bytes(produced + 3, 'A')) });
+        cases.push_back(
+            { "distance symbol 30", reservedDistance.zlib(Bytes(produced + 3, 'A')), produced + 3 });
         BitWriter reservedLength = bits;
         reservedLength.fixedSymbol(286);
         reservedLength.codeWord(0, 5);
         reservedLength.fixedSymbol(256);
-        cases.push_back({ "length symbol 286", reservedLength.zlib(Bytes(produced + 258, 'A')) });
+        cases.push_back(
+            { "length symbol 286", reservedLength.zlib(Bytes(produced + 258, 'A')), produced + 258 });
     }
     const auto aThenMatch = [](int literals, const std::vector<int>& distanceLengths,
                                std::uint32_t distanceWord, int distanceWordLength) {
@@ -183,13 +188,13 @@ TEST(ZlibStreamCheck, RefusesWhatZlibRefuses) {
         bits.codeWord(wordEnd, 2);
         return bits.zlib(Bytes(4, 'A'));
     };
-    cases.push_back({ "287 literal/length codes", aThenMatch(287, { 1, 1 }, 0, 1) });
+    cases.push_back({ "287 literal/length codes", aThenMatch(287, { 1, 1 }, 0, 1), 4 });
     std::vector<int> thirtyOneDistances(31, 0);
     thirtyOneDistances[0] = thirtyOneDistances[1] = 1;
-    cases.push_back({ "31 distance codes", aThenMatch(259, thirtyOneDistances, 0, 1) });
-    cases.push_back({ "a match with no distance code", aThenMatch(259, { 0 }, 0, 1) });
-    cases.push_back({ "the unassigned word of a one-word distance code", aThenMatch(259, { 1 }, 1, 1) });
-    cases.push_back({ "a distance before the start", aThenMatch(259, { 0, 1, 1 }, 0, 1), false });
+    cases.push_back({ "31 distance codes", aThenMatch(259, thirtyOneDistances, 0, 1), 4 });
+    cases.push_back({ "a match with no distance code", aThenMatch(259, { 0 }, 0, 1), 4 });
+    cases.push_back({ "the unassigned word of a one-word distance code", aThenMatch(259, { 1 }, 1, 1), 4 });
+    cases.push_back({ "a distance before the start", aThenMatch(259, { 0, 1, 1 }, 0, 1), 4, false });
     {
         BitWriter bits;
         dynamicHeader(bits, 259, { 1, 1 });
@@ -198,13 +203,13 @@ TEST(ZlibStreamCheck, RefusesWhatZlibRefuses) {
         Bytes stream = bits.zlib(Bytes(1, 'A'));
         // The flag of a preset dictionary, with the header's check made right.
         stream[1] = static_cast<std::uint8_t>(0x20 + (31 - (stream[0] << 8 | 0x20) % 31) % 31);
-        cases.push_back({ "preset dictionary", stream, false });
+        cases.push_back({ "preset dictionary", stream, 1, false });
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(platform::zlib_stream_check::takenByZlib(c.stream, output.size()));
-        EXPECT_FALSE(zlibTakes(c.stream, output.size()));
-        EXPECT_EQ(libdeflateTakes(c.stream), c.libdeflateTakes);
+        EXPECT_FALSE(platform::zlib_stream_check::takenByZlib(c.stream, c.size));
+        EXPECT_FALSE(zlibTakes(c.stream, c.size));
+        EXPECT_EQ(libdeflateTakes(c.stream, c.size), c.libdeflateTakes);
     }
 }
 
