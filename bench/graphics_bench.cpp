@@ -1,9 +1,14 @@
 // Costs of the graphics layer on a phone-sized screen: encoding a full-screen snapshot (as a report
-// sends it), drawing a frame of the interface, and the board's background enlarged to the screen.
+// sends it), drawing a frame of the interface, the board's background enlarged to the screen, and
+// decoding the first screen's PNGs.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 #include <pixman.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +17,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/PngReader.h"
 #include "platform/graphics/TextLayout.h"
 
 using namespace platform;
@@ -169,5 +175,44 @@ void BM_BackgroundEnlargedByPixman(benchmark::State& state) {
 BENCHMARK(BM_BackgroundEnlargedByPixman)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> bundlePng(const char* name) {
+    std::ifstream in(std::filesystem::path(LUMARO_SOURCE_DIR) / "game/resources" / name, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+// The first screen's PNGs as the game decodes them (the fast path where it takes the file), and
+// through libpng alone, the baseline.
+template <cairo_surface_t* (*Decode)(std::span<const std::uint8_t>)>
+void BM_PngDecode(benchmark::State& state, const char* name) {
+    const std::vector<std::uint8_t> bytes = bundlePng(name);
+    for (auto _ : state) {
+        cairo_surface_t* surface = Decode(bytes);
+        if (surface == nullptr) {
+            state.SkipWithError("not decoded");
+            break;
+        }
+        cairo_surface_destroy(surface);
+    }
+}
+
+void BM_PngDecodeBundle(benchmark::State& state, const char* name) {
+    BM_PngDecode<png_reader::decode>(state, name);
+}
+void BM_PngDecodeBundleLibpng(benchmark::State& state, const char* name) {
+    BM_PngDecode<png_reader::decodeWithLibpng>(state, name);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_PngDecodeBundle, background, "board-background.png")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PngDecodeBundleLibpng, background, "board-background.png")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PngDecodeBundle, title, "title.png")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PngDecodeBundleLibpng, title, "title.png")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PngDecodeBundle, menu, "menu-play.png")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PngDecodeBundleLibpng, menu, "menu-play.png")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/graphics/ImageSurface.h"
+#include "platform/graphics/PngFastReader.h"
+#include "platform/graphics/PremultipliedPixel.h"
 
 namespace platform::png_reader {
 
@@ -37,29 +39,12 @@ void readBytes(png_structp png, png_bytep data, png_size_t length) {
 
 void ignore(png_structp /*png*/, png_const_charp /*message*/) {}
 
-// alpha * colour / 255, rounded to nearest.
-std::uint32_t multiplyAlpha(std::uint32_t alpha, std::uint32_t colour) {
-    const std::uint32_t product = alpha * colour + 0x80;
-    return (product + (product >> 8)) >> 8;
-}
-
 // Bytes R, G, B, A of each pixel, in place, to native-endian premultiplied 32-bit pixels.
 void premultiplyRow(unsigned char* row, int width) {
     auto* pixels = reinterpret_cast<std::uint32_t*>(row);
     for (int x = 0; x < width; ++x) {
         const unsigned char* bytes = row + static_cast<std::ptrdiff_t>(x) * 4;
-        const std::uint32_t alpha = bytes[3];
-        std::uint32_t red = bytes[0];
-        std::uint32_t green = bytes[1];
-        std::uint32_t blue = bytes[2];
-        if (alpha == 0) {
-            red = green = blue = 0;
-        } else if (alpha != 0xff) {
-            red = multiplyAlpha(alpha, red);
-            green = multiplyAlpha(alpha, green);
-            blue = multiplyAlpha(alpha, blue);
-        }
-        pixels[x] = alpha << 24 | red << 16 | green << 8 | blue;
+        pixels[x] = premultiplied_pixel::fromStraight(bytes[0], bytes[1], bytes[2], bytes[3]);
     }
 }
 
@@ -70,6 +55,13 @@ bool decodes(std::span<const std::uint8_t> bytes) {
 }
 
 cairo_surface_t* decode(std::span<const std::uint8_t> bytes) {
+    if (cairo_surface_t* surface = png_fast_reader::decode(bytes)) {
+        return surface;
+    }
+    return decodeWithLibpng(bytes);
+}
+
+cairo_surface_t* decodeWithLibpng(std::span<const std::uint8_t> bytes) {
     Source source { bytes };
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, ignore);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
