@@ -109,8 +109,11 @@ TEST(ImageCoding, OnlyAJpegLoadsTheJpegLibrary) {
         }
         return handle != nullptr;
     };
-    // Each test runs in a process of its own, and the test program does not link the library.
-    ASSERT_FALSE(loaded());
+    // Each test runs in a process of its own, and the test program does not link the library (the
+    // sanitizer builds' test programs keep the media libraries, which bring it in).
+    if (loaded()) {
+        GTEST_SKIP() << "the test program has the library loaded from its start";
+    }
     auto png = quadrants({ 8, 8 }, 1)->pngData();
     ASSERT_TRUE(png);
     EXPECT_TRUE(Image::fromData(*png));
