@@ -1,11 +1,14 @@
 // Costs of the graphics layer on a phone-sized screen: encoding a full-screen snapshot (as a report
-// sends it) and drawing a frame of the interface.
+// sends it), drawing a frame of the interface, and the board's background enlarged to the screen.
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/graphics/BilinearScaler.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
@@ -91,6 +94,79 @@ void BM_DrawFrameOfTwentyCardsWithText(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DrawFrameOfTwentyCardsWithText)->Unit(benchmark::kMillisecond);
+
+// The board's background (750 x 1334) enlarged to fill the tall phone's height (1424 x 2532), the
+// screen's 1170 columns in its middle: as the first screen draws it.
+struct BackgroundOnScreen {
+    static constexpr int sourceWidth = 750;
+    static constexpr int sourceHeight = 1334;
+    static constexpr int left = 127;
+    static constexpr int width = 1170;
+    static constexpr int height = 2532;
+    std::vector<std::uint32_t> source =
+        std::vector<std::uint32_t>(std::size_t { sourceWidth } * sourceHeight);
+    std::vector<std::uint32_t> target = std::vector<std::uint32_t>(std::size_t { width } * height);
+    pixman_transform_t transform {};
+
+    BackgroundOnScreen() {
+        std::uint32_t seed = 1;
+        for (auto& pixel : source) {
+            seed = seed * 1664525U + 1013904223U;
+            pixel = seed | 0xFF000000U;
+        }
+        pixman_transform_init_scale(&transform, pixman_double_to_fixed(750.0 / 1424),
+                                    pixman_double_to_fixed(1334.0 / 2532));
+    }
+};
+
+template <bool plain>
+void scaleWithOwnLoops(benchmark::State& state) {
+    BackgroundOnScreen b;
+    const auto sampling = bilinear_scaler::samplingOf(b.transform, BackgroundOnScreen::left, 0);
+    const bilinear_scaler::Pixels pixels { b.source.data(), BackgroundOnScreen::sourceWidth,
+                                           BackgroundOnScreen::sourceHeight,
+                                           std::ptrdiff_t { BackgroundOnScreen::sourceWidth } * 4 };
+    for (auto _ : state) {
+        (plain ? bilinear_scaler::scalePlain : bilinear_scaler::scale)(
+            pixels, *sampling,
+            { b.target.data(), std::ptrdiff_t { BackgroundOnScreen::width } * 4, BackgroundOnScreen::width,
+              BackgroundOnScreen::height });
+        benchmark::DoNotOptimize(b.target.data());
+    }
+}
+
+// The platform's own bilinear loops (vector instructions where the processor has them).
+void BM_BackgroundEnlargedByOwnLoops(benchmark::State& state) {
+    scaleWithOwnLoops<false>(state);
+}
+BENCHMARK(BM_BackgroundEnlargedByOwnLoops)->Unit(benchmark::kMillisecond);
+
+void BM_BackgroundEnlargedByPlainLoops(benchmark::State& state) {
+    scaleWithOwnLoops<true>(state);
+}
+BENCHMARK(BM_BackgroundEnlargedByPlainLoops)->Unit(benchmark::kMillisecond);
+
+// The baseline: pixman's bilinear filter, the same bytes.
+void BM_BackgroundEnlargedByPixman(benchmark::State& state) {
+    BackgroundOnScreen b;
+    pixman_image_t* in = pixman_image_create_bits(PIXMAN_a8r8g8b8, BackgroundOnScreen::sourceWidth,
+                                                  BackgroundOnScreen::sourceHeight, b.source.data(),
+                                                  BackgroundOnScreen::sourceWidth * 4);
+    pixman_image_t* out =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, BackgroundOnScreen::width, BackgroundOnScreen::height,
+                                 b.target.data(), BackgroundOnScreen::width * 4);
+    pixman_image_set_transform(in, &b.transform);
+    pixman_image_set_filter(in, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(in, PIXMAN_REPEAT_PAD);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, in, nullptr, out, BackgroundOnScreen::left, 0, 0, 0, 0, 0,
+                                 BackgroundOnScreen::width, BackgroundOnScreen::height);
+        benchmark::DoNotOptimize(b.target.data());
+    }
+    pixman_image_unref(in);
+    pixman_image_unref(out);
+}
+BENCHMARK(BM_BackgroundEnlargedByPixman)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

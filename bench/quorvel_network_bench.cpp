@@ -104,6 +104,19 @@ const quorvel::QuorvelPartList& smallRequestParts() {
     return parts;
 }
 
+// Building the small request of both round-trip benchmarks: the main thread's own work in each.
+void BM_SmallRequestBuilding(benchmark::State& state) {
+    quorvel::QuorvelSDK::setEndPoint("http://127.0.0.1:9/api/v1.2/webservice.php", "loopback-api-key", {});
+    auto client = QuorvelNetworkManager::create();
+    const auto configuration = quorvel::QuorvelSDK::configurationSnapshot();
+    for (auto _ : state) {
+        auto request = client->makeURLRequest(quorvel::QuorvelRequestType::post,
+                                              quorvel::QuorvelParameterEncoding::multipartFormData, "",
+                                              smallRequestParts(), configuration);
+        benchmark::DoNotOptimize(request->httpBody()->data());
+    }
+}
+
 // Runs `roundTrip` once to open the connection, then once per iteration; reports the connections
 // the peer accepted (the goal is one).
 template <typename RoundTrip>
@@ -194,6 +207,7 @@ void BM_LibcurlRoundTrips(benchmark::State& state) {
 BENCHMARK(BM_ReportRequestWith10MBVideo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MultipartBody10MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Copy10MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallRequestBuilding);
 BENCHMARK(BM_ClientRoundTrips)->UseRealTime();
 BENCHMARK(BM_LibcurlRoundTrips)->UseRealTime();
 

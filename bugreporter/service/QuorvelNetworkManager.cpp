@@ -391,11 +391,14 @@ std::optional<platform::URLRequest> QuorvelNetworkManager::makeURLRequest(
 
 platform::HTTPHeaderFields QuorvelNetworkManager::defaultHeaders(
     const QuorvelSDK::Configuration& configuration) const {
-    return platform::HTTPHeaderFields {
-        { "Accept", "application/json" },
-        { "User-Agent", userAgent() },
-        { "API-KEY", configuration.headerKey },
-    };
+    // Set one by one rather than from a list, whose values would be copied twice each; with room for
+    // the body kind's Content-Type that most requests add.
+    platform::HTTPHeaderFields fields;
+    fields.reserve(4);
+    fields.set("Accept", std::string("application/json"));
+    fields.set("User-Agent", userAgent());
+    fields.set("API-KEY", configuration.headerKey);
+    return fields;
 }
 
 std::optional<std::string> QuorvelNetworkManager::cachedUserAgent() {
@@ -462,17 +465,27 @@ std::optional<platform::Data> QuorvelNetworkManager::writeMultipartBody(std::str
     for (std::size_t i = 0; i < list.size(); ++i) {
         const QuorvelPartRecord& part = list[i];
         Section& section = sections[i];
-        const std::string name = part.name.value_or("");
-        const std::string type = part.contentType.value_or("");
-        if (holdsBoundary(name) || holdsBoundary(type) || holdsBoundary(part.filename.value_or(""))) {
+        const std::string_view name = part.name ? std::string_view(*part.name) : std::string_view();
+        const std::string_view type =
+            part.contentType ? std::string_view(*part.contentType) : std::string_view();
+        const std::string_view filename =
+            part.filename ? std::string_view(*part.filename) : std::string_view();
+        if (holdsBoundary(name) || holdsBoundary(type) || holdsBoundary(filename)) {
             return std::nullopt;
         }
+        std::string& head = section.head;
+        constexpr std::string_view kDisposition = "Content-Disposition: form-data; name=\"";
+        constexpr std::string_view kFilename = "\"; filename=\"";
+        constexpr std::string_view kType = "Content-Type: ";
+        head.reserve(
+            (part.filename ? kDisposition.size() + name.size() + kFilename.size() + filename.size() + 3 : 0) +
+            kDisposition.size() + name.size() + 3 + kType.size() + type.size() + 4);
         if (part.filename) {
-            section.head += "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" +
-                            *part.filename + "\"" + std::string(kCRLF);
+            head.append(kDisposition).append(name);
+            head.append(kFilename).append(filename).append("\"").append(kCRLF);
         }
-        section.head += "Content-Disposition: form-data; name=\"" + name + "\"" + std::string(kCRLF);
-        section.head += "Content-Type: " + type + std::string(kCRLF) + std::string(kCRLF);
+        head.append(kDisposition).append(name).append("\"").append(kCRLF);
+        head.append(kType).append(type).append(kCRLF).append(kCRLF);
         if (const auto* text = std::get_if<std::string>(&part.data)) {
             section.content = *text;
         } else if (const auto* bytes = std::get_if<platform::Data>(&part.data)) {

@@ -14,6 +14,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UncaughtException.h"
+#include "platform/foundation/WakeSignal.h"
 
 namespace platform {
 
@@ -63,7 +64,7 @@ public:
                 spawn = true;
             }
         }
-        m_wake.notify_one();
+        m_wake.notifyOne();
         if (spawn) {
             try {
                 std::thread thread([this] { work(); });
@@ -94,7 +95,7 @@ private:
                 std::unique_lock lock(m_mutex);
                 ++m_idle;
                 m_becameIdle.notify_all();
-                m_wake.wait(lock, [this] { return !m_tasks.empty(); });
+                m_wake.waitLocked(lock, std::nullopt, [this] { return !m_tasks.empty(); });
                 --m_idle;
                 task = std::move(m_tasks.front());
                 m_tasks.pop_front();
@@ -104,7 +105,8 @@ private:
     }
 
     std::mutex m_mutex;
-    std::condition_variable m_wake;
+    // Idle threads sleep on it: a woken thread takes the lock afresh (see WakeSignal).
+    WakeSignal m_wake;
     std::condition_variable m_becameIdle;
     std::deque<DispatchQueue::Task> m_tasks;
     std::size_t m_threads { 0 };

@@ -17,6 +17,18 @@ std::size_t roundUp(std::size_t value, std::size_t multiple) {
 
 }  // namespace
 
+std::size_t HugePageBuffer::mappedLengthFor(std::size_t size) {
+    // The tail past the last whole huge page of a buffer of a huge page and more becomes one huge page
+    // too when it is half a huge page or more: on ordinary pages it would cost a page fault every
+    // 4 KB (hundreds for the tail of a screen-sized buffer, more time than all its huge pages
+    // together), for at most 1 MB of memory held beyond the size. A shorter tail, and a buffer smaller
+    // than a huge page, stay on ordinary pages, so that no buffer holds nearly twice its size.
+    if (size >= hugePageSize && size % hugePageSize >= hugePageSize / 2) {
+        return roundUp(size, hugePageSize);
+    }
+    return roundUp(size, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+}
+
 bool HugePageBuffer::worthHugePages(std::size_t size) {
     return size >= minimumWorthwhileSize;
 }
@@ -25,10 +37,7 @@ std::unique_ptr<HugePageBuffer> HugePageBuffer::allocate(std::size_t size, Touch
     if (size == 0 || size > SIZE_MAX - 2 * hugePageSize) {
         return nullptr;
     }
-    // Whole ordinary pages, not whole huge pages: the tail past the last whole huge page stays on ordinary
-    // pages, so that the resident size is what the buffer uses (rounding a screen-sized buffer up to
-    // whole huge pages cost more memory at the launch and saved no time).
-    const std::size_t length = roundUp(size, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+    const std::size_t length = mappedLengthFor(size);
     // Mapped a huge page longer than needed, then trimmed at both ends to an aligned start.
     const std::size_t reserved = length + hugePageSize;
     void* mapped = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

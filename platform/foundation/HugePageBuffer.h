@@ -8,8 +8,9 @@ namespace platform {
 // A large block of memory of its own mapping, which asks the system for transparent huge pages: the
 // start is aligned to a huge page, so that a buffer of screen size is touched in a handful of faults of
 // 2 MB each instead of thousands of 4 KB ones (first touches of fresh memory are a large part of the
-// launch). The tail past the last whole huge page stays on ordinary pages, so that the buffer holds no
-// more memory than it uses. Released to the system (munmap) when the buffer is destroyed. The memory
+// launch). The tail past the last whole huge page of a buffer of a huge page and more is a huge page
+// of its own when it is half a huge page or more; shorter tails and smaller buffers are on ordinary
+// pages (`mappedLengthFor`). Released to the system (munmap) when the buffer is destroyed. The memory
 // starts zeroed.
 //
 // Meant for buffers of a megabyte and more; smaller ones belong to malloc (`worthHugePages`).
@@ -28,6 +29,11 @@ public:
     static bool worthHugePages(std::size_t size);
 
     static constexpr std::size_t hugePageSize = std::size_t { 2 } * 1024 * 1024;
+
+    // The length mapped for a buffer of `size` bytes (at least 1): whole huge pages when the buffer
+    // holds a huge page and its tail past the last whole one is half a huge page or more, else whole
+    // ordinary pages.
+    static std::size_t mappedLengthFor(std::size_t size);
 
     ~HugePageBuffer();
     HugePageBuffer(const HugePageBuffer&) = delete;

@@ -4,12 +4,12 @@
 #include <atomic>
 #include <cassert>
 #include <cmath>
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
 
 #include "platform/foundation/UncaughtException.h"
+#include "platform/foundation/WakeSignal.h"
 
 namespace platform {
 
@@ -49,7 +49,8 @@ struct TimerKey {
 
 struct RunLoop::State {
     mutable std::mutex mutex;
-    std::condition_variable wake;
+    // The loop's thread sleeps on it while nothing is due; it then takes `mutex` afresh (see WakeSignal).
+    WakeSignal wake;
     std::deque<Task> posted;
     std::map<TimerKey, Task> timers;
     std::map<TimerId, TimerKey> timerKeys;
@@ -101,7 +102,7 @@ void RunLoop::post(Task task) {
         m_state->posted.push_back(std::move(task));
         hook = m_state->wakeHook;  // read here: the woken loop may hold the lock by the time of the call
     }
-    m_state->wake.notify_all();
+    m_state->wake.notifyAll();
     if (hook) {
         (*hook)();
     }
@@ -120,7 +121,7 @@ RunLoop::TimerId addTimer(State& state, Ticks ticks, bool fromNow, RunLoop::Task
         state.timers.emplace(key, std::move(task));
         state.timerKeys.emplace(id, key);
     }
-    state.wake.notify_all();
+    state.wake.notifyAll();
     return id;
 }
 
@@ -255,7 +256,7 @@ bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseco
             wakeAt = std::min(
                 wakeAt, SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(untilDue));
         }
-        m_state->wake.wait_until(lock, wakeAt, [this] { return m_state->hasDueWorkLocked(); });
+        m_state->wake.waitLocked(lock, wakeAt, [this] { return m_state->hasDueWorkLocked(); });
     }
     runUntilIdle();
     return done();
@@ -280,9 +281,11 @@ void RunLoop::run() {
         if (!m_state->timers.empty() && !m_state->virtualTime) {
             auto untilDue =
                 std::chrono::nanoseconds(m_state->timers.begin()->first.due - m_state->nowLocked());
-            m_state->wake.wait_for(lock, untilDue, ready);
+            m_state->wake.waitLocked(
+                lock, SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(untilDue),
+                ready);
         } else {
-            m_state->wake.wait(lock, ready);
+            m_state->wake.waitLocked(lock, std::nullopt, ready);
         }
     }
 }
@@ -292,7 +295,7 @@ void RunLoop::stop() {
         std::lock_guard lock(m_state->mutex);
         m_state->stopRequested = true;
     }
-    m_state->wake.notify_all();
+    m_state->wake.notifyAll();
 }
 
 bool RunLoop::hasPendingWork() const {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/graphics/BilinearScaler.h"
 #include "platform/graphics/ImageSurface.h"
 
 namespace platform::image_resampling {
@@ -82,6 +83,47 @@ bool resamplesInParts(cairo_surface_t* source, int width, int height) {
 
 namespace {
 
+// The transform from the pixels of `source` resampled to `width` x `height` to its own pixels.
+pixman_transform_t transformFor(cairo_surface_t* source, int width, int height) {
+    // cairo's own scale: the inverse of the scale from source to resampled pixels.
+    cairo_matrix_t toSource;
+    cairo_matrix_init_scale(&toSource, static_cast<double>(width) / cairo_image_surface_get_width(source),
+                            static_cast<double>(height) / cairo_image_surface_get_height(source));
+    cairo_matrix_invert(&toSource);
+    return wholePictureTransform(toSource, width, height);
+}
+
+// Writes `to` (an ARGB32 image surface) at (`toX`, `toY`), `from.width` x `from.height` pixels, with the
+// pixels at (`from.x`, `from.y`) of `source` resampled as `transform` says, through the platform's own
+// bilinear loops (pixman's very bytes). False, nothing written, where they do not apply: a processor
+// without their vector instructions, a source without alpha, or a sampling outside what they cover.
+bool compositeWithOwnLoops(cairo_surface_t* source,
+                           const pixman_transform_t& transform,
+                           cairo_surface_t* to,
+                           const PixelRect& from,
+                           int toX,
+                           int toY) {
+    // Without the vector instructions pixman's own vector loops are faster than the plain ones.
+    if (!bilinear_scaler::usesVectorInstructions() ||
+        cairo_image_surface_get_format(source) != CAIRO_FORMAT_ARGB32) {
+        return false;
+    }
+    const auto sampling = bilinear_scaler::samplingOf(transform, from.x, from.y);
+    if (!sampling || !bilinear_scaler::covers(*sampling, from.width, from.height)) {
+        return false;
+    }
+    const bilinear_scaler::Pixels pixels {
+        reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(source)),
+        cairo_image_surface_get_width(source), cairo_image_surface_get_height(source),
+        cairo_image_surface_get_stride(source)
+    };
+    const std::ptrdiff_t stride = cairo_image_surface_get_stride(to);
+    auto* target = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(to) + toY * stride +
+                                                    static_cast<std::ptrdiff_t>(toX) * 4);
+    bilinear_scaler::scale(pixels, *sampling, { target, stride, from.width, from.height });
+    return true;
+}
+
 // Writes `to` (an ARGB32 image surface) at (`toX`, `toY`), `w` x `h` pixels, with the pixels at
 // (`fromX`, `fromY`) of `source` resampled to `width` x `height`. False when memory runs out.
 bool composite(cairo_surface_t* source,
@@ -93,30 +135,27 @@ bool composite(cairo_surface_t* source,
                int toY) {
     cairo_surface_flush(source);
     cairo_surface_flush(to);
-    const int sourceWidth = cairo_image_surface_get_width(source);
-    const int sourceHeight = cairo_image_surface_get_height(source);
+    // Each pixel is sampled at its place in the whole picture.
+    const pixman_transform_t transform = transformFor(source, width, height);
+    if (compositeWithOwnLoops(source, transform, to, from, toX, toY)) {
+        cairo_surface_mark_dirty_rectangle(to, toX, toY, from.width, from.height);
+        return true;
+    }
     const pixman_format_code_t sourceFormat =
         cairo_image_surface_get_format(source) == CAIRO_FORMAT_ARGB32 ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8;
-    pixman_image_t* in =
-        pixman_image_create_bits(sourceFormat, sourceWidth, sourceHeight,
-                                 reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(source)),
-                                 cairo_image_surface_get_stride(source));
+    pixman_image_t* in = pixman_image_create_bits(
+        sourceFormat, cairo_image_surface_get_width(source), cairo_image_surface_get_height(source),
+        reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(source)),
+        cairo_image_surface_get_stride(source));
     pixman_image_t* out = pixman_image_create_bits(
         PIXMAN_a8r8g8b8, cairo_image_surface_get_width(to), cairo_image_surface_get_height(to),
         reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(to)),
         cairo_image_surface_get_stride(to));
     const bool made = in != nullptr && out != nullptr;
     if (made) {
-        // cairo's own scale: the inverse of the scale from source to resampled pixels.
-        cairo_matrix_t toSource;
-        cairo_matrix_init_scale(&toSource, static_cast<double>(width) / sourceWidth,
-                                static_cast<double>(height) / sourceHeight);
-        cairo_matrix_invert(&toSource);
-        const pixman_transform_t transform = wholePictureTransform(toSource, width, height);
         pixman_image_set_transform(in, &transform);
         pixman_image_set_filter(in, PIXMAN_FILTER_BILINEAR, nullptr, 0);
         pixman_image_set_repeat(in, PIXMAN_REPEAT_PAD);
-        // Each pixel is sampled at its place in the whole picture.
         pixman_image_composite32(PIXMAN_OP_SRC, in, nullptr, out, from.x, from.y, 0, 0, toX, toY, from.width,
                                  from.height);
     }

@@ -12,6 +12,9 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/graphics/Adler32.h"
+#include "platform/graphics/PngRowFilter.h"
+
 namespace platform::png_writer {
 
 namespace {
@@ -24,38 +27,6 @@ constexpr int maximumStrips = 4;
 // The largest chunk data the format allows is 2^31 - 1 bytes.
 constexpr std::size_t maximumChunkData = std::size_t { 1 } << 30;
 
-// One row of cairo's native 32-bit pixels as PNG bytes: RGB when opaque, else RGBA with the colours
-// un-premultiplied (rounded to nearest).
-void pngRow(const std::uint32_t* pixels, int width, bool opaque, std::uint8_t* out) {
-    for (int x = 0; x < width; ++x) {
-        const std::uint32_t pixel = pixels[x];
-        const std::uint32_t alpha = opaque ? 0xff : pixel >> 24;
-        std::uint32_t red = (pixel >> 16) & 0xff;
-        std::uint32_t green = (pixel >> 8) & 0xff;
-        std::uint32_t blue = pixel & 0xff;
-        if (alpha == 0) {
-            red = green = blue = 0;
-        } else if (alpha != 0xff) {
-            red = (red * 255 + alpha / 2) / alpha;
-            green = (green * 255 + alpha / 2) / alpha;
-            blue = (blue * 255 + alpha / 2) / alpha;
-        }
-        *out++ = static_cast<std::uint8_t>(red);
-        *out++ = static_cast<std::uint8_t>(green);
-        *out++ = static_cast<std::uint8_t>(blue);
-        if (!opaque) {
-            *out++ = static_cast<std::uint8_t>(alpha);
-        }
-    }
-}
-
-// The "sub" filter in place, from the end: each byte less the byte of the pixel to its left.
-void subFilterRow(std::uint8_t* row, std::size_t length, std::size_t bytesPerPixel) {
-    for (std::size_t i = length; i-- > bytesPerPixel;) {
-        row[i] = static_cast<std::uint8_t>(row[i] - row[i - bytesPerPixel]);
-    }
-}
-
 // Rows [first, last) as raw deflate data that ends on a byte boundary (a sync flush), or with the
 // stream's final block for the last strip, with the Adler-32 and length of what it compressed.
 struct Strip {
@@ -63,18 +34,19 @@ struct Strip {
     int last { 0 };
     bool final { false };
     std::vector<std::uint8_t> compressed;
-    uLong adler { 1 };
+    std::uint32_t adler { 1 };
     std::size_t rawLength { 0 };
     bool ok { false };
 };
 
 void compressStrip(const unsigned char* data, int width, int stride, bool opaque, Strip& strip) {
-    const std::size_t bytesPerPixel = opaque ? 3 : 4;
-    const std::size_t rowLength = static_cast<std::size_t>(width) * bytesPerPixel + 1;
-    std::vector<std::uint8_t> row(rowLength);
+    const std::size_t rowLength = static_cast<std::size_t>(width) * png_row_filter::bytesPerPixel(opaque) + 1;
+    std::vector<std::uint8_t> row(rowLength + png_row_filter::kSlackBytes);
     row[0] = subFilter;
     z_stream stream {};
-    if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    // Runs of one byte only: a filtered picture of the screen is mostly runs, and the search for longer
+    // matches costs more time than it saves bytes.
+    if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) {
         return;
     }
     const auto rows = static_cast<std::size_t>(strip.last - strip.first);
@@ -82,10 +54,10 @@ void compressStrip(const unsigned char* data, int width, int stride, bool opaque
     strip.compressed.resize(std::max<std::size_t>(rowLength * rows / 32, 4096));
     bool ok = true;
     for (int y = strip.first; y < strip.last && ok; ++y) {
-        pngRow(reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride), width,
-               opaque, row.data() + 1);
-        subFilterRow(row.data() + 1, rowLength - 1, bytesPerPixel);
-        strip.adler = adler32(strip.adler, row.data(), static_cast<uInt>(rowLength));
+        png_row_filter::subFiltered(
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride), width,
+            opaque, row.data() + 1);
+        strip.adler = adler32::update(strip.adler, row.data(), rowLength);
         stream.next_in = row.data();
         stream.avail_in = static_cast<uInt>(rowLength);
         const bool lastRow = y + 1 == strip.last;

@@ -13,6 +13,7 @@ char lower(char c) {
 }  // namespace
 
 HTTPHeaderFields::HTTPHeaderFields(std::initializer_list<Field> fields) {
+    m_fields.reserve(fields.size());
     for (const auto& [name, value] : fields) {
         set(name, value);
     }

@@ -24,6 +24,8 @@ public:
     // Adds a value to the field, joined with ", " to what it holds.
     void add(std::string_view name, std::string_view value);
     void remove(std::string_view name);
+    // Room for `count` fields, so that setting them one by one allocates once.
+    void reserve(std::size_t count) { m_fields.reserve(count); }
 
     const std::vector<Field>& fields() const { return m_fields; }
     std::size_t size() const { return m_fields.size(); }

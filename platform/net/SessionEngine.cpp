@@ -405,7 +405,11 @@ SessionEngine::~SessionEngine() {
     }
 }
 
-void SessionEngine::wake() {
+void SessionEngine::wake(bool sleepingIdle) {
+    if (sleepingIdle) {
+        m_idleWake.notifyOne();
+        return;
+    }
     if (m_wakeFd < 0) {
         curl_multi_wakeup(static_cast<CURLM*>(m_multi));
         return;
@@ -446,7 +450,24 @@ bool SessionEngine::waitForActivity(int timeoutMilliseconds, bool replyExpected)
     return ready > 0;
 }
 
+void SessionEngine::waitForWork(int timeoutMilliseconds) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    std::unique_lock lock(m_mutex);
+    while (m_added.empty() && m_cancelled.empty() && !m_cancelAll && !m_stopping) {
+        const WakeSignal::Ticket ticket = m_idleWake.ticket();
+        m_sleepingIdle = true;
+        lock.unlock();
+        const bool inTime = m_idleWake.waitUntil(ticket, deadline);
+        lock.lock();
+        m_sleepingIdle = false;
+        if (!inTime) {
+            return;
+        }
+    }
+}
+
 void SessionEngine::add(std::shared_ptr<URLSessionDataTask> task) {
+    bool sleepingIdle = false;
     {
         std::lock_guard lock(m_mutex);
         if (!m_stopping) {
@@ -467,6 +488,7 @@ void SessionEngine::add(std::shared_ptr<URLSessionDataTask> task) {
                 });
             }
             task = nullptr;
+            sleepingIdle = m_sleepingIdle;
         }
     }
     if (task) {
@@ -474,50 +496,56 @@ void SessionEngine::add(std::shared_ptr<URLSessionDataTask> task) {
                        URLError::make(URLError::Cancelled, task->originalRequest().url().absoluteString()));
         return;
     }
-    wake();
+    wake(sleepingIdle);
 }
 
 void SessionEngine::cancel(std::uint64_t taskIdentifier) {
     std::shared_ptr<ChallengeAnswer> challenge;
+    bool sleepingIdle = false;
     {
         std::lock_guard lock(m_mutex);
         m_cancelled.push_back(taskIdentifier);
         if (m_challenge && m_challengeTask == taskIdentifier) {
             challenge = m_challenge;
         }
+        sleepingIdle = m_sleepingIdle;
     }
     if (challenge) {
         challenge->give(AuthChallengeDisposition::CancelAuthenticationChallenge, nullptr);
     }
-    wake();
+    wake(sleepingIdle);
 }
 
 void SessionEngine::cancelAll() {
     std::shared_ptr<ChallengeAnswer> challenge;
+    bool sleepingIdle = false;
     {
         std::lock_guard lock(m_mutex);
         m_cancelAll = true;
         challenge = m_challenge;
+        sleepingIdle = m_sleepingIdle;
     }
     if (challenge) {
         challenge->give(AuthChallengeDisposition::CancelAuthenticationChallenge, nullptr);
     }
-    wake();
+    wake(sleepingIdle);
 }
 
 void SessionEngine::stop() {
     std::shared_ptr<ChallengeAnswer> challenge;
     std::thread thread;
+    bool sleepingIdle = false;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
         challenge = m_challenge;
         thread = std::move(m_thread);
+        sleepingIdle = m_sleepingIdle;
     }
     if (challenge) {
         challenge->give(AuthChallengeDisposition::CancelAuthenticationChallenge, nullptr);
     }
-    wake();
+    wake(sleepingIdle);
     if (thread.joinable()) {
         endingThreads.fetch_add(1);
         if (thread.get_id() == std::this_thread::get_id()) {
@@ -570,6 +598,12 @@ void SessionEngine::run() {
         curl_multi_perform(multi, &running);
         collectFinished();
         expireIdleTransfers();
+        if (m_transfers.empty()) {
+            // Nothing in flight, no socket to watch (idle connections are checked when reused).
+            waitForWork(pollTimeoutMilliseconds());
+            moved = false;
+            continue;
+        }
         // Only right after a transfer moved (its request went out) while its reply has not begun: an
         // engine with nothing in flight, receiving a reply, or whose last wait ended idle sleeps at once.
         moved = waitForActivity(pollTimeoutMilliseconds(), (moved || !added.empty()) && awaitsReply());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WakeSignal.h"
 #include "platform/net/Certificate.h"
 #include "platform/net/ServerTrust.h"
 
@@ -78,9 +79,12 @@ private:
     void finishCancelled(void* easy);
     void finishTimedOut(void* easy);
     void cancelEveryTransfer();
-    // Ends the engine thread's wait for its sockets (from any thread). A wake-up given while the
+    // Ends the engine thread's wait (from any thread): its sleep with nothing in flight when
+    // `sleepingIdle` (read under m_mutex), else its wait for its sockets. A wake-up given while the
     // thread is busy is kept, so its next wait ends at once.
-    void wake();
+    void wake(bool sleepingIdle);
+    // With nothing in flight: sleeps until new work, a cancel or the stop arrives, or `timeoutMilliseconds`.
+    void waitForWork(int timeoutMilliseconds);
     // Waits for the transfers' sockets, the wake-up, or `timeoutMilliseconds`; consumes the wake-up.
     // With `replyExpected`, looks for a short, bounded while before it sleeps. Answers whether
     // anything was ready.
@@ -97,6 +101,10 @@ private:
     std::vector<std::uint64_t> m_cancelled;
     bool m_cancelAll { false };
     bool m_stopping { false };
+    // Whether the engine's thread sleeps on m_idleWake (nothing in flight, no sockets to watch): a
+    // futex wake then hands new work over, cheaper than the event counter and the sockets' wait.
+    bool m_sleepingIdle { false };
+    WakeSignal m_idleWake;
     // The challenge the engine's thread waits on, if any, so that a cancel can end the wait.
     std::uint64_t m_challengeTask { 0 };
     std::shared_ptr<ChallengeAnswer> m_challenge;

@@ -98,6 +98,41 @@ TEST(ImageSurface, SurfaceWrittenWholeByAScaledPaintEqualsCairosOwn) {
     cairo_surface_destroy(source);
 }
 
+// Surfaces written whole of a few hundred kilobytes share chunks of huge pages: each keeps its own
+// pixels, drawn as on cairo's own surfaces.
+TEST(ImageSurface, SurfacesWrittenWholeSideBySideKeepTheirOwnPixels) {
+    const int sizes[][2] = { { 840, 210 }, { 600, 150 }, { 990, 330 }, { 840, 210 } };
+    std::vector<cairo_surface_t*> ours;
+    std::vector<cairo_surface_t*> theirs;
+    for (const auto& size : sizes) {
+        for (auto* list : { &ours, &theirs }) {
+            cairo_surface_t* surface =
+                list == &ours ? image_surface::create(CAIRO_FORMAT_ARGB32, size[0], size[1],
+                                                      image_surface::Contents::writtenWhole)
+                              : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size[0], size[1]);
+            ASSERT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
+            cairo_t* cr = cairo_create(surface);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_rgba(cr, 0.1 * static_cast<double>(list->size()), 0.3, 0.6, 0.8);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            drawScene(surface);
+            list->push_back(surface);
+        }
+    }
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        const int stride = cairo_image_surface_get_stride(theirs[i]);
+        ASSERT_EQ(cairo_image_surface_get_stride(ours[i]), stride);
+        EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(ours[i]), cairo_image_surface_get_data(theirs[i]),
+                              static_cast<std::size_t>(stride) *
+                                  static_cast<std::size_t>(cairo_image_surface_get_height(ours[i]))),
+                  0)
+            << "surface " << i;
+        cairo_surface_destroy(ours[i]);
+        cairo_surface_destroy(theirs[i]);
+    }
+}
+
 TEST(ImageSurface, PixelsLiveUntilTheLastReferenceGoes) {
     for (auto contents : { image_surface::Contents::cleared, image_surface::Contents::writtenWhole }) {
         cairo_surface_t* surface = image_surface::create(CAIRO_FORMAT_ARGB32, 1170, 2532, contents);

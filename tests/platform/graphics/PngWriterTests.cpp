@@ -46,8 +46,16 @@ cairo_surface_t* paint(const Picture& picture) {
 // Large pictures are compressed in strips side by side; every strip's rows must come back.
 TEST(PngWriter, PicturesDecodeToTheirOwnPixels) {
     const Picture pictures[] = {
-        { 1, 1, true, false },      { 3, 5, false, true },       { 1171, 611, true, true },
-        { 1001, 700, false, true }, { 1170, 2532, true, false }, { 257, 1031, false, false },
+        { 1, 1, true, false },
+        { 3, 5, false, true },
+        { 1171, 611, true, true },
+        { 1001, 700, false, true },
+        { 1170, 2532, true, false },
+        { 257, 1031, false, false },
+        // Opaque rows a few pixels long, which end before or inside a group of four
+        { 2, 3, true, true },
+        { 4, 2, true, true },
+        { 7, 2, true, true },
     };
     for (const auto& picture : pictures) {
         SCOPED_TRACE(testing::Message()
