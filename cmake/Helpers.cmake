@@ -52,3 +52,11 @@ function(lumaro_soname out name)
   endif()
   set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
+
+# A shared library of ours binds the calls of its own functions to themselves when it is linked: at start
+# the loader then looks up only what the library takes from others, and its calls need no lazy binding.
+# Its data (vtables, type information, the static objects of inline functions) stays one copy for the
+# whole process, as a plain -Bsymbolic would not keep it. No program replaces one of our functions.
+function(lumaro_bind_own_functions target)
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
+endfunction()

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 #include "platform/foundation/Log.h"
 
@@ -35,6 +37,17 @@ void* DelayedLibrary::function(const char* name) {
         failToLoad(std::string(name) + " from " + m_soname, dlerror());
     }
     return address;
+}
+
+void DelayedLibrary::startLoadingInBackground() const {
+    try {
+        // The loader keeps the library loaded for the process (this reference is never given back) and
+        // makes a load of the same library on another thread wait for this one. The thread owns all it
+        // uses, so it may still be loading as the process ends: the end waits for the loader.
+        std::thread([soname = m_soname] { dlopen(soname.c_str(), RTLD_LAZY | RTLD_LOCAL); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the first use loads the library.
+    }
 }
 
 }  // namespace platform

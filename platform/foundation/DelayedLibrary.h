@@ -24,6 +24,11 @@ public:
     // The address of the function `name`, loading the library first if it is not loaded yet.
     void* function(const char* name);
 
+    // Starts loading the library on a thread of its own, for a first use that is known to come soon on a
+    // thread with other work to do first: that use then finds the library loaded, or waits for the load
+    // under way instead of starting its own. A library that cannot be loaded is reported at that use.
+    void startLoadingInBackground() const;
+
     const std::string& soname() const { return m_soname; }
 
 private:

@@ -27,6 +27,7 @@
 #include "platform/host/SessionBus.h"
 #include "platform/host/URLOpener.h"
 #include "platform/host/WindowStart.h"
+#include "platform/media/AudioFileDecoder.h"
 #include "platform/media/AudioMixer.h"
 #include "platform/media/ScreenRecorder.h"
 #include "platform/net/URLSession.h"
@@ -131,6 +132,9 @@ int applicationMain(int argc,
         SessionBus::disableIfUnreachable();
     }
     font_set_up::startInBackground();
+    // Beside the launch too: an application's first sound (the game's music) is opened on the main
+    // thread soon after, and would otherwise wait there for the sound-file library to load.
+    AudioFileDecoder::prepareInBackground();
 
     auto& loop = RunLoop::main();
     loop.bindToCurrentThread();

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/DelayedLibrary.h"
 #include "platform/media/AudioBuffer.h"
+#include "platform/media/SoundFileLibrary.h"
 
 namespace platform {
 
@@ -33,6 +35,10 @@ std::unique_ptr<AudioFileDecoder> AudioFileDecoder::open(const std::string& path
     }
     return std::unique_ptr<AudioFileDecoder>(
         new AudioFileDecoder(std::move(file), info.channels, info.samplerate, info.frames));
+}
+
+void AudioFileDecoder::prepareInBackground() {
+    soundFileLibrary().startLoadingInBackground();
 }
 
 AudioFileDecoder::AudioFileDecoder(std::unique_ptr<File> file, int channels, int sourceRate, long long frames)

@@ -15,6 +15,9 @@ class AudioFileDecoder {
 public:
     // None when the file is missing or is not a sound; `error` says why.
     static std::unique_ptr<AudioFileDecoder> open(const std::string& path, std::string* error = nullptr);
+    // Starts loading the decoding library on a thread of its own, so that a first open() that comes soon
+    // on a busy thread (a launch's music, on the main thread) finds it loaded. open() loads it otherwise.
+    static void prepareInBackground();
     ~AudioFileDecoder();
     AudioFileDecoder(const AudioFileDecoder&) = delete;
     AudioFileDecoder& operator=(const AudioFileDecoder&) = delete;

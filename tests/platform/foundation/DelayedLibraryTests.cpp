@@ -55,14 +55,20 @@ TEST(DelayedLibraryDeathTest, WhatCannotBeFoundEndsTheProcessNamingIt) {
         { kMathLibrary, "lumaro_no_such_function",
           R"(\*\*\* Cannot load lumaro_no_such_function from libm\.so\.6: .*undefined symbol)" },
     };
-    for (const auto& c : cases) {
-        EXPECT_EXIT(
-            {
-                DelayedLibrary library(c.soname);
-                library.function(c.function);
-            },
-            testing::ExitedWithCode(127), c.message)
-            << c.soname;
+    // Also when a load ahead came first: it fails quietly, and the use reports the failure.
+    for (const bool loadedAhead : { false, true }) {
+        for (const auto& c : cases) {
+            EXPECT_EXIT(
+                {
+                    DelayedLibrary library(c.soname);
+                    if (loadedAhead) {
+                        library.startLoadingInBackground();
+                    }
+                    library.function(c.function);
+                },
+                testing::ExitedWithCode(127), c.message)
+                << c.soname << (loadedAhead ? ", loaded ahead" : "");
+        }
     }
 }
 

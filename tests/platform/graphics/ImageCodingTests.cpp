@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
 #include "tests/platform/graphics/GraphicsTestSupport.h"
@@ -97,6 +99,29 @@ TEST(ImageCoding, JpegQualityTradesSizeForFidelity) {
     EXPECT_LT(low->size(), high->size());
     EXPECT_LE(zero->size(), low->size());
     EXPECT_TRUE(Image::fromData(*zero));
+}
+
+TEST(ImageCoding, OnlyAJpegLoadsTheJpegLibrary) {
+    auto loaded = [] {
+        void* handle = dlopen(LUMARO_JPEG_SONAME, RTLD_LAZY | RTLD_NOLOAD);
+        if (handle) {
+            dlclose(handle);
+        }
+        return handle != nullptr;
+    };
+    // Each test runs in a process of its own, and the test program does not link the library (the
+    // sanitizer builds' test programs keep the media libraries, which bring it in).
+    if (loaded()) {
+        GTEST_SKIP() << "the test program has the library loaded from its start";
+    }
+    auto png = quadrants({ 8, 8 }, 1)->pngData();
+    ASSERT_TRUE(png);
+    EXPECT_TRUE(Image::fromData(*png));
+    EXPECT_FALSE(loaded());
+    auto jpeg = quadrants({ 8, 8 }, 1)->jpegData(0.8);
+    ASSERT_TRUE(jpeg);
+    EXPECT_TRUE(loaded());
+    EXPECT_TRUE(Image::fromData(*jpeg));
 }
 
 TEST(ImageCoding, UndecodableBytesGiveNoImage) {

@@ -2,11 +2,16 @@
 // whole, whatever the blocks, for rates below, at and above the mixer's, mono and stereo.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/media/AudioBuffer.h"
@@ -43,6 +48,70 @@ std::vector<float> referenceStereo(const std::vector<std::int16_t>& samples, int
     return out;
 }
 
+// Each test runs in a process of its own, and the test program does not link the library.
+bool decodingLibraryLoaded() {
+    void* handle = dlopen(LUMARO_SNDFILE_SONAME, RTLD_LAZY | RTLD_NOLOAD);
+    if (handle) {
+        dlclose(handle);
+    }
+    return handle != nullptr;
+}
+
+// The whole sound of `file` through a decoder, or nothing when it does not open.
+std::vector<float> decodedWhole(const std::string& file) {
+    std::vector<float> out;
+    if (auto decoder = AudioFileDecoder::open(file)) {
+        decoder->decodeToEnd(out);
+    }
+    return out;
+}
+
+TEST(AudioFileDecoder, TheFirstSoundLoadsTheDecodingLibrary) {
+    ASSERT_FALSE(decodingLibraryLoaded());
+    const auto samples = media_test::toneSamples(0.05, 44100);
+    const auto file = media_test::writeWav("tone.wav", samples, 44100);
+    EXPECT_EQ(decodedWhole(file), referenceStereo(samples, 1, 44100));
+    EXPECT_TRUE(decodingLibraryLoaded());
+}
+
+// A launch starts loading the library ahead and opens its music on the main thread at once: the open
+// waits for the load under way, or finds the library loaded, and decodes the same.
+TEST(AudioFileDecoder, ASoundOpenedAsTheLibraryLoadsAheadDecodesTheSame) {
+    ASSERT_FALSE(decodingLibraryLoaded());
+    const auto samples = media_test::toneSamples(0.05, 22050);
+    const auto file = media_test::writeWav("tone.wav", samples, 22050);
+    AudioFileDecoder::prepareInBackground();
+    EXPECT_EQ(decodedWhole(file), referenceStereo(samples, 1, 22050));
+    std::string error;
+    EXPECT_FALSE(AudioFileDecoder::open(file + ".absent", &error));
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+}
+
+TEST(AudioFileDecoder, TheLibraryLoadsAheadWithoutASound) {
+    ASSERT_FALSE(decodingLibraryLoaded());
+    AudioFileDecoder::prepareInBackground();
+    // Bounded: a load takes milliseconds.
+    for (int i = 0; i < 10000 && !decodingLibraryLoaded(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(decodingLibraryLoaded());
+}
+
+// The process may end (a short script) while the library is still loading.
+TEST(AudioFileDecoderDeathTest, AProcessEndingAsTheLibraryLoadsAheadEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int delayMs = 0; delayMs < 20; delayMs += 2) {
+        EXPECT_EXIT(
+            {
+                AudioFileDecoder::prepareInBackground();
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << "ending " << delayMs << " ms after the load started";
+    }
+}
+
 TEST(AudioFileDecoder, BlocksOfAnySizeGiveTheSamplesOfTheWholeSound) {
     struct Case {
         int rate;
@@ -56,8 +125,8 @@ TEST(AudioFileDecoder, BlocksOfAnySizeGiveTheSamplesOfTheWholeSound) {
     for (const Case& c : cases) {
         std::vector<std::int16_t> samples(c.frames * static_cast<std::size_t>(c.channels));
         for (std::size_t i = 0; i < samples.size(); ++i) {
-            samples[i] =
-                static_cast<std::int16_t>(9000 * std::sin(0.013 * static_cast<double>(i)) + (i % 7) * 300);
+            samples[i] = static_cast<std::int16_t>(9000 * std::sin(0.013 * static_cast<double>(i)) +
+                                                   static_cast<double>((i % 7) * 300));
         }
         const auto file = media_test::writeWav("sound.wav", samples, c.rate, c.channels);
         const auto expected = referenceStereo(samples, c.channels, c.rate);
