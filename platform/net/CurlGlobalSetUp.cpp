@@ -8,9 +8,18 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
+
+// The set-up's thread runs below the normal priority: a launch's first request comes while the main
+// thread draws the first frame, and loading and setting up the libraries (tens of milliseconds) yields
+// to it on a busy processor. The request waits for the set-up anyway; a thread of its own keeps the
+// lower priority from staying with a session's thread.
+constexpr int kSetUpNice = 10;
 
 // Whether the set-up is under way. The libraries are loaded and set up by a session's first request,
 // which may come just as the process ends: their clean-up at the end would then pull their state from
@@ -45,6 +54,7 @@ bool setUp() {
     // thread that runs it (its error queue), which goes with that thread rather than staying with a
     // session's thread for as long as the session lasts.
     std::thread([&done] {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kSetUpNice);
         // OpenSSL is asked first not to register a clean-up of its own at the process's end: one
         // registered after the wait above would run before it, while the set-up may still be going on.
         OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
