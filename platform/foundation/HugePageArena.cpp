@@ -27,10 +27,11 @@ unsigned char* HugePageArena::allocate(std::size_t size) {
         if (!memory) {
             return nullptr;
         }
-        m_chunks.push_back({ std::move(memory), 0, 0 });
+        m_chunks.push_back({ std::move(memory), 0, 0, 0 });
         chunk = m_chunks.end() - 1;
     }
     unsigned char* block = chunk->memory->data() + chunk->used;
+    chunk->lastStart = chunk->used;
     chunk->used += length;
     ++chunk->liveBlocks;
     return block;
@@ -41,7 +42,15 @@ void HugePageArena::release(unsigned char* block) {
     const auto holder = std::find_if(m_chunks.begin(), m_chunks.end(), [block](const Chunk& chunk) {
         return chunk.memory->data() <= block && block < chunk.memory->data() + chunkSize;
     });
-    if (holder == m_chunks.end() || --holder->liveBlocks > 0) {
+    if (holder == m_chunks.end()) {
+        return;
+    }
+    if (--holder->liveBlocks > 0) {
+        // The chunk's last block gives its room back at once: a block made and released while longer-lived
+        // ones stay (a picture drawn for a moment) then leaves no hole behind.
+        if (block == holder->memory->data() + holder->lastStart) {
+            holder->used = holder->lastStart;
+        }
         return;
     }
     if (m_chunks.size() == 1) {

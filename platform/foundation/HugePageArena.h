@@ -12,9 +12,10 @@ namespace platform {
 // Blocks of a few hundred kilobytes to two megabytes laid side by side in chunks of huge pages, so
 // that their first touches fault in 2 MB at a time: each block of its own would take a fault every
 // 4 KB, and first touches of fresh memory cost far more than the writes themselves. Each chunk is
-// handed out from its start to its end (a block goes to the first chunk with room left); its memory
-// is released to the system when its last block is released, unless it is the only chunk, which is
-// then handed out again from its start. A block's contents are
+// handed out from its start to its end (a block goes to the first chunk with room left); the room of
+// the block handed out last comes back when that block is released first; a chunk's memory is released
+// to the system when its last block is released, unless it is the only chunk, which is then handed out
+// again from its start. Room freed in the middle of a chunk waits for the whole chunk. A block's contents are
 // unspecified (zero in fresh memory, what an earlier block left in reused memory): it is meant for
 // buffers written whole before they are read.
 //
@@ -49,6 +50,7 @@ private:
         std::unique_ptr<HugePageBuffer> memory;
         std::size_t used { 0 };
         std::size_t liveBlocks { 0 };
+        std::size_t lastStart { 0 };  // where the block handed out last starts
     };
 
     mutable std::mutex m_mutex;

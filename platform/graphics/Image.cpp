@@ -16,12 +16,12 @@
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/ImageResampling.h"
 #include "platform/graphics/ImageSurface.h"
+#include "platform/graphics/PngSignature.h"
 
 namespace platform {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 8> pngSignature { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
 // Image files are small; this only keeps a damaged or hostile file from exhausting memory.
 constexpr std::uintmax_t maximumFileSize = std::uintmax_t { 256 } * 1024 * 1024;
 
@@ -266,8 +266,8 @@ cairo_surface_t* Image::surfaceScaledTo(int width,
 
 std::shared_ptr<Image> Image::fromData(std::span<const std::uint8_t> bytes, Float scale) {
     cairo_surface_t* surface = nullptr;
-    if (bytes.size() >= pngSignature.size() &&
-        std::equal(pngSignature.begin(), pngSignature.end(), bytes.begin())) {
+    if (bytes.size() >= png::signature.size() &&
+        std::equal(png::signature.begin(), png::signature.end(), bytes.begin())) {
         surface = image_codecs::decodePng(bytes);
     } else if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
         surface = image_codecs::decodeJpeg(bytes);

@@ -13,6 +13,7 @@
 
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/graphics/ImageSurface.h"
+#include "platform/graphics/PngSignature.h"
 #include "platform/graphics/PremultipliedPixel.h"
 #include "platform/graphics/ZlibStreamCheck.h"
 
@@ -20,7 +21,6 @@ namespace platform::png_fast_reader {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 8> signature { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
 constexpr std::size_t headerLength = 13;
 // The format's limit on a chunk's length, and libpng's own on the data of a chunk other than the
 // image data (larger ones it rejects).
@@ -80,7 +80,7 @@ public:
 
 private:
     std::span<const std::uint8_t> m_bytes;
-    std::size_t m_offset { signature.size() };
+    std::size_t m_offset { png::signature.size() };
 };
 
 struct Layout {
@@ -126,7 +126,8 @@ std::optional<Layout> readHeader(const Chunk& header) {
 // The header, one run of image data, then the end; other chunks only where they are ancillary (a
 // lower-case first letter) and not the transparency chunk, whose colours libpng turns into alpha.
 std::optional<Layout> readLayout(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < signature.size() || !std::equal(signature.begin(), signature.end(), bytes.begin())) {
+    if (bytes.size() < png::signature.size() ||
+        !std::equal(png::signature.begin(), png::signature.end(), bytes.begin())) {
         return std::nullopt;
     }
     ChunkWalker walker(bytes);

@@ -14,12 +14,12 @@
 
 #include "platform/graphics/Adler32.h"
 #include "platform/graphics/PngRowFilter.h"
+#include "platform/graphics/PngSignature.h"
 
 namespace platform::png_writer {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 8> signature { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
 constexpr std::uint8_t subFilter = 1;
 // Strips shorter than this are not worth a thread.
 constexpr int minimumStripRows = 128;
@@ -173,7 +173,7 @@ std::optional<std::vector<std::uint8_t>> encode(const unsigned char* data,
 
     std::vector<std::uint8_t> out;
     out.reserve(compressedSize + compressedSize / maximumChunkData * 12 + 128);
-    out.insert(out.end(), signature.begin(), signature.end());
+    out.insert(out.end(), png::signature.begin(), png::signature.end());
     std::vector<std::uint8_t> header;
     appendBigEndian(header, static_cast<std::uint32_t>(width));
     appendBigEndian(header, static_cast<std::uint32_t>(height));

@@ -57,6 +57,25 @@ TEST(HugePageArena, ReleasesAChunkWithItsLastBlockAndReusesTheOnlyOne) {
     EXPECT_EQ(arena.allocate(kButton), first) << "and handed out again from its start";
 }
 
+// A block made and released while an older one stays gives its room back, so that passing pictures do
+// not take a new chunk each; room in the middle waits for the whole chunk.
+TEST(HugePageArena, TheLastBlockReleasedFirstGivesItsRoomBack) {
+    HugePageArena arena;
+    unsigned char* kept = arena.allocate(kButton);
+    ASSERT_NE(kept, nullptr);
+    for (int i = 0; i < 10; ++i) {
+        unsigned char* passing = arena.allocate(HugePageArena::largestBlock);
+        ASSERT_EQ(passing, kept + kButton) << "round " << i;
+        arena.release(passing);
+    }
+    EXPECT_EQ(arena.chunkCount(), 1U);
+    unsigned char* middle = arena.allocate(kSmall);
+    unsigned char* last = arena.allocate(kSmall);
+    ASSERT_TRUE(middle && last);
+    arena.release(middle);
+    EXPECT_EQ(arena.allocate(kSmall), last + kSmall) << "a hole in the middle is not handed out";
+}
+
 TEST(HugePageArena, RefusesNothingAndBlocksLargerThanHalfAChunk) {
     HugePageArena arena;
     EXPECT_EQ(arena.allocate(0), nullptr);
