@@ -18,6 +18,12 @@ namespace platform {
 // its release then costs no system call (a lock handed back by a condition variable counts as
 // contended, and every release after a wake-up calls the kernel, even with no other thread waiting).
 // A signal with nobody asleep costs no system call either.
+//
+// While the hand-over window is open (see HandOverWindow) and the process may run on more than one
+// processor, one waiter at a time looks for its signal for a short while before it sleeps, letting other
+// threads run between looks: a signal that comes meanwhile costs neither side a system call, and the
+// waiter need not be woken on a processor that went idle. A single signal given during the look goes to
+// the looking waiter alone; the others stay asleep.
 class WakeSignal {
 public:
     using Ticket = std::uint32_t;
@@ -53,10 +59,16 @@ public:
     void notifyAll() { signal(true); }
 
 private:
+    enum Look : std::uint32_t { nobodyLooking, looking, lookAnswered };
+
     void signal(bool all);
+    // Looks for a signal given after `ticket` until `limit` or for a short while, when the window is
+    // open and no other waiter is looking; answers whether one came.
+    bool lookBeforeSleeping(Ticket ticket, std::chrono::steady_clock::time_point limit);
 
     std::atomic<std::uint32_t> m_word { 0 };
     std::atomic<std::uint32_t> m_sleepers { 0 };
+    std::atomic<std::uint32_t> m_look { nobodyLooking };
 };
 
 }  // namespace platform

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/foundation/HandOverWindow.h"
 #include "platform/foundation/UncaughtException.h"
 #include "platform/net/CurlGlobalSetUp.h"
 #include "platform/net/OpenSSLSupport.h"
@@ -467,6 +468,9 @@ void SessionEngine::waitForWork(int timeoutMilliseconds) {
 }
 
 void SessionEngine::add(std::shared_ptr<URLSessionDataTask> task) {
+    // The request goes out and its reply comes back through other threads within moments, for a peer
+    // on this device or nearby: the threads involved look for their turn before they sleep.
+    HandOverWindow::open();
     bool sleepingIdle = false;
     {
         std::lock_guard lock(m_mutex);
@@ -754,6 +758,8 @@ void SessionEngine::collectFinished() {
             // Copied out first: removing the handle invalidates the message.
             CURL* easy = message->easy_handle;
             const CURLcode result = message->data.result;
+            // The reply now passes to the delegate's queue and on to its caller, who may send again.
+            HandOverWindow::open();
             finish(easy, result);
         }
     }
