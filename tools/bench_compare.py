@@ -81,6 +81,18 @@ def benchmark_filter(names):
     return f"^({alternatives}){NAME_SUFFIX}$"
 
 
+def binary_arguments(extra_arguments):
+    """The arguments for every binary. With repetitions, those of the benchmarks a binary runs take
+    turns in random order (unless the caller chose otherwise), so that a goal's measured benchmark and
+    its baseline share the machine's calm and busy moments instead of running minutes apart."""
+    arguments = list(extra_arguments)
+    repetitions = [a.split("=", 1)[1] for a in arguments if a.startswith("--benchmark_repetitions=")]
+    chosen = any(a.startswith("--benchmark_enable_random_interleaving") for a in arguments)
+    if repetitions and repetitions[-1].isdigit() and int(repetitions[-1]) > 1 and not chosen:
+        arguments.append("--benchmark_enable_random_interleaving=true")
+    return arguments
+
+
 def run_binary(path, names, extra_arguments):
     """Runs one binary on the named benchmarks; answers {registered name: run} or an error text."""
     # The report goes to a file of its own: what the code under measurement logs on standard output
@@ -169,7 +181,7 @@ def main():
             continue
         names = {g.measured for g in goals if g.binary == binary}
         names |= {g.reference for g in goals if g.binary == binary and g.kind == "ratio"}
-        results[binary] = run_binary(path, names, options.arguments)
+        results[binary] = run_binary(path, names, binary_arguments(options.arguments))
 
     rows = [("goal", "measured", "limit", "")]
     for goal in goals:

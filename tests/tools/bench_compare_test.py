@@ -1,4 +1,5 @@
-"""Checks of tools/bench_compare.py: which time of a benchmark's report a goal compares."""
+"""Checks of tools/bench_compare.py: which time of a benchmark's report a goal compares, and the arguments it
+gives every binary."""
 import importlib.util
 import sys
 import unittest
@@ -28,6 +29,23 @@ class SecondsTest(unittest.TestCase):
             with self.subTest(name=run["name"]):
                 report = dict(run, real_time=2.0, cpu_time=1.0, time_unit="us")
                 self.assertAlmostEqual(bench_compare.seconds(report), expected)
+
+
+class ArgumentsTest(unittest.TestCase):
+    def test_repetitions_take_turns_unless_the_caller_chose(self):
+        interleave = "--benchmark_enable_random_interleaving=true"
+        cases = [
+            ([], []),
+            (["--benchmark_repetitions=1"], ["--benchmark_repetitions=1"]),
+            (["--benchmark_repetitions=3"], ["--benchmark_repetitions=3", interleave]),
+            (["--benchmark_repetitions=3", "--benchmark_enable_random_interleaving=false"],
+             ["--benchmark_repetitions=3", "--benchmark_enable_random_interleaving=false"]),
+            (["--benchmark_min_time=1", "--benchmark_repetitions=5"],
+             ["--benchmark_min_time=1", "--benchmark_repetitions=5", interleave]),
+        ]
+        for given, expected in cases:
+            with self.subTest(given=given):
+                self.assertEqual(bench_compare.binary_arguments(given), expected)
 
 
 if __name__ == "__main__":
