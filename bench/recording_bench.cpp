@@ -1,8 +1,9 @@
 // Screen recording: the main thread's frame time of a board-like screen while the device records, next to
-// the same frame without recording (the ratio of their CPU times is the goal: 1.1 at most); and the
-// encoder's throughput at 1170 x 2532 pixels, in frames a second (goal: 30 at least). The goals are in
-// bench/goals/recording.tsv.
+// the same frame without recording (the ratio of their CPU times is the goal: 1.1 at most, measured in
+// alternating blocks within one run); and the encoder's throughput at 1170 x 2532 pixels, in frames a
+// second (goal: 30 at least). The goals are in bench/goals/recording.tsv.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -78,6 +79,53 @@ void boardFrame(benchmark::State& state, bool recording) {
     recorder.attachHostCompositor(nullptr);
     std::filesystem::remove_all(benchFolder());
 }
+
+double threadProcessorSeconds() {
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The frame while recording against the frame without, in alternating blocks of the same run: the two
+// benchmarks below run seconds apart, and on a virtual machine the same frame's time moves by a third
+// between such runs, more than the recorder's share. Without recording, the recorder's part of a frame is
+// a look at whether it records, so a block without is a block whose frames skip that part. Reports
+// "frame_ratio": the processor time of the frames with the recorder's part over those without.
+void BM_BoardFrameRecordingRatio(benchmark::State& state) {
+    constexpr int kBlock = 32;  // frames of each kind per iteration
+    Board board;
+    ScreenCompositor compositor;
+    compositor.compose();
+    auto& recorder = ScreenRecorder::shared();
+    recorder.setFolder(benchFolder());
+    recorder.setSaver([](const std::filesystem::path&, const Date&) { return std::optional<std::string>(); });
+    recorder.attachHostCompositor(&compositor);
+    recorder.start();
+    double with = 0;
+    double without = 0;
+    for (auto _ : state) {
+        const double start = threadProcessorSeconds();
+        for (int i = 0; i < kBlock; ++i) {
+            board.turnOne();
+            compositor.compose();
+        }
+        const double middle = threadProcessorSeconds();
+        for (int i = 0; i < kBlock; ++i) {
+            board.turnOne();
+            compositor.compose();
+            recorder.hostComposed();
+        }
+        const double end = threadProcessorSeconds();
+        without += middle - start;
+        with += end - middle;
+    }
+    recorder.stop();
+    recorder.waitUntilIdle();
+    recorder.attachHostCompositor(nullptr);
+    std::filesystem::remove_all(benchFolder());
+    state.counters["frame_ratio"] = without > 0 ? with / without : 0;
+}
+BENCHMARK(BM_BoardFrameRecordingRatio)->Unit(benchmark::kMillisecond);
 
 void BM_BoardFrame(benchmark::State& state) {
     boardFrame(state, false);

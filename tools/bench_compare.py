@@ -82,9 +82,9 @@ def benchmark_filter(names):
 
 
 def binary_arguments(extra_arguments):
-    """The arguments for every binary. With repetitions, those of the benchmarks a binary runs take
-    turns in random order (unless the caller chose otherwise), so that a goal's measured benchmark and
-    its baseline share the machine's calm and busy moments instead of running minutes apart."""
+    """The arguments for every binary. With repetitions, the benchmarks a binary runs come in random
+    order (unless the caller chose otherwise), so that a goal's benchmark does not always run before or
+    always after its baseline."""
     arguments = list(extra_arguments)
     repetitions = [a.split("=", 1)[1] for a in arguments if a.startswith("--benchmark_repetitions=")]
     chosen = any(a.startswith("--benchmark_enable_random_interleaving") for a in arguments)
