@@ -56,28 +56,53 @@ struct Board {
     }
 };
 
+// The board composed as the host does it, with the device's recorder attached (and recording when
+// asked); the recorder is stopped and its folder removed at the end.
+class ComposedBoard {
+public:
+    explicit ComposedBoard(bool recording) : m_recording(recording) {
+        m_compositor.compose();
+        auto& recorder = ScreenRecorder::shared();
+        recorder.setFolder(benchFolder());
+        recorder.setSaver(
+            [](const std::filesystem::path&, const Date&) { return std::optional<std::string>(); });
+        recorder.attachHostCompositor(&m_compositor);
+        if (m_recording) {
+            recorder.start();
+        }
+    }
+    ~ComposedBoard() {
+        auto& recorder = ScreenRecorder::shared();
+        if (m_recording) {
+            recorder.stop();
+            recorder.waitUntilIdle();
+        }
+        recorder.attachHostCompositor(nullptr);
+        std::filesystem::remove_all(benchFolder());
+    }
+    ComposedBoard(const ComposedBoard&) = delete;
+    ComposedBoard& operator=(const ComposedBoard&) = delete;
+
+    // One frame: a card turns, the screen is composed, and the recorder takes its part unless skipped.
+    void frame(bool recorderPart) {
+        m_board.turnOne();
+        m_compositor.compose();
+        if (recorderPart) {
+            ScreenRecorder::shared().hostComposed();
+        }
+    }
+
+private:
+    bool m_recording;
+    Board m_board;
+    ScreenCompositor m_compositor;
+};
+
 void boardFrame(benchmark::State& state, bool recording) {
-    Board board;
-    ScreenCompositor compositor;
-    compositor.compose();
-    auto& recorder = ScreenRecorder::shared();
-    recorder.setFolder(benchFolder());
-    recorder.setSaver([](const std::filesystem::path&, const Date&) { return std::optional<std::string>(); });
-    recorder.attachHostCompositor(&compositor);
-    if (recording) {
-        recorder.start();
-    }
+    ComposedBoard board(recording);
     for (auto _ : state) {
-        board.turnOne();
-        compositor.compose();
-        recorder.hostComposed();
+        board.frame(true);
     }
-    if (recording) {
-        recorder.stop();
-        recorder.waitUntilIdle();
-    }
-    recorder.attachHostCompositor(nullptr);
-    std::filesystem::remove_all(benchFolder());
 }
 
 double threadProcessorSeconds() {
@@ -93,36 +118,23 @@ double threadProcessorSeconds() {
 // "frame_ratio": the processor time of the frames with the recorder's part over those without.
 void BM_BoardFrameRecordingRatio(benchmark::State& state) {
     constexpr int kBlock = 32;  // frames of each kind per iteration
-    Board board;
-    ScreenCompositor compositor;
-    compositor.compose();
-    auto& recorder = ScreenRecorder::shared();
-    recorder.setFolder(benchFolder());
-    recorder.setSaver([](const std::filesystem::path&, const Date&) { return std::optional<std::string>(); });
-    recorder.attachHostCompositor(&compositor);
-    recorder.start();
     double with = 0;
     double without = 0;
-    for (auto _ : state) {
-        const double start = threadProcessorSeconds();
-        for (int i = 0; i < kBlock; ++i) {
-            board.turnOne();
-            compositor.compose();
+    {
+        ComposedBoard board(true);
+        for (auto _ : state) {
+            const double start = threadProcessorSeconds();
+            for (int i = 0; i < kBlock; ++i) {
+                board.frame(false);
+            }
+            const double middle = threadProcessorSeconds();
+            for (int i = 0; i < kBlock; ++i) {
+                board.frame(true);
+            }
+            without += middle - start;
+            with += threadProcessorSeconds() - middle;
         }
-        const double middle = threadProcessorSeconds();
-        for (int i = 0; i < kBlock; ++i) {
-            board.turnOne();
-            compositor.compose();
-            recorder.hostComposed();
-        }
-        const double end = threadProcessorSeconds();
-        without += middle - start;
-        with += end - middle;
     }
-    recorder.stop();
-    recorder.waitUntilIdle();
-    recorder.attachHostCompositor(nullptr);
-    std::filesystem::remove_all(benchFolder());
     state.counters["frame_ratio"] = without > 0 ? with / without : 0;
 }
 BENCHMARK(BM_BoardFrameRecordingRatio)->Unit(benchmark::kMillisecond);

@@ -54,7 +54,7 @@ private:
 
 INSTANTIATE_TEST_SUITE_P(WindowClosedAndOpen, WakeSignalLook, ::testing::Bool());
 
-// A look never outlasts the wait's deadline, however short.
+// A wait that no signal ends answers false at its deadline, also one shorter than a look.
 TEST_P(WakeSignalLook, AWaitWithoutASignalEndsAtItsDeadline) {
     for (const auto within : { std::chrono::microseconds(50), std::chrono::microseconds(20000) }) {
         WakeSignal signal;
