@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/foundation/LaunchQuiet.h"
 #include "platform/foundation/UncaughtException.h"
 #include "platform/foundation/WakeSignal.h"
 
@@ -256,6 +257,7 @@ bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseco
             wakeAt = std::min(
                 wakeAt, SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(untilDue));
         }
+        launch_quiet::end();  // the main thread rests: what waited for it may take the processors
         m_state->wake.waitLocked(lock, wakeAt, [this] { return m_state->hasDueWorkLocked(); });
     }
     runUntilIdle();
@@ -278,6 +280,7 @@ void RunLoop::run() {
             continue;
         }
         auto ready = [this] { return m_state->stopRequested || m_state->hasDueWorkLocked(); };
+        launch_quiet::end();
         if (!m_state->timers.empty() && !m_state->virtualTime) {
             auto untilDue =
                 std::chrono::nanoseconds(m_state->timers.begin()->first.due - m_state->nowLocked());

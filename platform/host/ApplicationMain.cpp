@@ -15,6 +15,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/LaunchArguments.h"
+#include "platform/foundation/LaunchQuiet.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
@@ -116,17 +117,8 @@ int runHeadless(const LaunchArguments& arguments, HostEvents& events) {
     return 0;
 }
 
-}  // namespace
-
-int applicationMain(int argc,
-                    char** argv,
-                    const std::function<std::shared_ptr<ApplicationDelegate>()>& makeDelegate) {
-    auto parsed = LaunchArguments::parse(argc, argv);
-    if (!parsed) {
-        log::linef("%s\n%s", parsed.error.c_str(), LaunchArguments::usage().c_str());
-        return 2;
-    }
-    const LaunchArguments& arguments = *parsed.arguments;
+int launchAndRun(const LaunchArguments& arguments,
+                 const std::function<std::shared_ptr<ApplicationDelegate>()>& makeDelegate) {
     // Before the first thread starts: it changes the environment, which the window's start reads.
     if (!arguments.headless && !HostWindow::missingDisplay()) {
         SessionBus::disableIfUnreachable();
@@ -226,6 +218,24 @@ int applicationMain(int argc,
     loop.runUntil([] { return URLSession::requestsInFlight() == 0; }, kEndingGrace);
     ScreenRecorder::shared().suspendForExit();
     UserDefaults::standard()->synchronize();
+    return status;
+}
+
+}  // namespace
+
+int applicationMain(int argc,
+                    char** argv,
+                    const std::function<std::shared_ptr<ApplicationDelegate>()>& makeDelegate) {
+    auto parsed = LaunchArguments::parse(argc, argv);
+    if (!parsed) {
+        log::linef("%s\n%s", parsed.error.c_str(), LaunchArguments::usage().c_str());
+        return 2;
+    }
+    // Libraries the first frame does not need are set up once the launch is over (see launch_quiet),
+    // and in any case once the application has ended.
+    launch_quiet::begin();
+    const int status = launchAndRun(*parsed.arguments, makeDelegate);
+    launch_quiet::end();
     return status;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/foundation/LaunchQuiet.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -246,6 +247,7 @@ bool HostWindow::drawFrame(bool force) {
     if (!m_shownFirstFrame) {
         // Launch timing (bench/launch_bench) watches for this line.
         m_shownFirstFrame = true;
+        launch_quiet::end();
         log::line("Window: first frame shown.");
     }
     m_lastFrame = now;

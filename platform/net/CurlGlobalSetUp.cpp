@@ -11,6 +11,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "platform/foundation/LaunchQuiet.h"
+
 namespace platform {
 
 namespace {
@@ -42,6 +44,9 @@ void waitForTheSetUp() {
 }
 
 bool setUp() {
+    // Loading the libraries maps and protects memory of the whole process and takes a processor for
+    // tens of milliseconds: a launch's first request lets the launch show its first frame first.
+    launch_quiet::waitUntilOver();
     auto& state = setUpUnderWay();
     {
         std::lock_guard lock(state.mutex);
