@@ -1,5 +1,6 @@
 #include "platform/graphics/PngWriter.h"
 
+#include <isa-l/igzip_lib.h>
 #include <sched.h>
 #include <zlib.h>
 
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/graphics/Adler32.h"
 #include "platform/graphics/PngRowFilter.h"
@@ -39,55 +41,79 @@ struct Strip {
     bool ok { false };
 };
 
+// Filtered rows go to the compressor this many bytes at a time (a whole number of rows, at least one).
+constexpr std::size_t batchBytes = std::size_t { 64 } * 1024;
+
+// Hands `stream` its input and the strip's output room, growing the room until the compressor has
+// taken all the input and, when `end` says so, finished its part (the stream's end, or a byte boundary).
+bool deflateInto(isal_zstream& stream, Strip& strip, bool end) {
+    for (;;) {
+        if (stream.total_out == strip.compressed.size()) {
+            strip.compressed.resize(strip.compressed.size() * 2);
+        }
+        stream.next_out = strip.compressed.data() + stream.total_out;
+        stream.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(
+            strip.compressed.size() - stream.total_out, std::numeric_limits<std::uint32_t>::max()));
+        const auto before = std::pair(stream.total_in, stream.total_out);
+        if (isal_deflate(&stream) != COMP_OK) {
+            return false;
+        }
+        if (stream.avail_in > 0 || stream.avail_out == 0) {
+            continue;  // the room ran out first
+        }
+        if (!end || !stream.end_of_stream || stream.internal_state.state == ZSTATE_END) {
+            return true;
+        }
+        if (before == std::pair(stream.total_in, stream.total_out)) {
+            return false;  // room to spare and nothing done: the stream would never end
+        }
+    }
+}
+
 void compressStrip(const unsigned char* data, int width, int stride, bool opaque, Strip& strip) {
     const std::size_t rowLength = static_cast<std::size_t>(width) * png_row_filter::bytesPerPixel(opaque) + 1;
-    std::vector<std::uint8_t> row(rowLength + png_row_filter::kSlackBytes);
-    row[0] = subFilter;
-    z_stream stream {};
-    // Runs of one byte only: a filtered picture of the screen is mostly runs, and the search for longer
-    // matches costs more time than it saves bytes.
-    if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) {
-        return;
-    }
+    const std::size_t rowsPerBatch = std::max<std::size_t>(1, batchBytes / rowLength);
+    std::vector<std::uint8_t> batch(rowsPerBatch * rowLength + png_row_filter::kSlackBytes);
+    // The fastest level with its suggested room: a screen's filtered rows are mostly runs, which it
+    // finds at several times the speed of zlib's fastest level, at a few hundredths more bytes.
+    std::vector<std::uint8_t> levelRoom(ISAL_DEF_LVL1_DEFAULT);
+    isal_zstream stream {};
+    isal_deflate_init(&stream);
+    stream.level = 1;
+    stream.level_buf = levelRoom.data();
+    stream.level_buf_size = static_cast<std::uint32_t>(levelRoom.size());
+    stream.gzip_flag =
+        IGZIP_DEFLATE;  // raw deflate: the zlib header and trailer are written around the strips
     const auto rows = static_cast<std::size_t>(strip.last - strip.first);
     // Screens compress to a few hundredths of their size; the buffer doubles when they do not.
     strip.compressed.resize(std::max<std::size_t>(rowLength * rows / 32, 4096));
     bool ok = true;
-    for (int y = strip.first; y < strip.last && ok; ++y) {
-        png_row_filter::subFiltered(
-            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride), width,
-            opaque, row.data() + 1);
-        strip.adler = adler32::update(strip.adler, row.data(), rowLength);
-        stream.next_in = row.data();
-        stream.avail_in = static_cast<uInt>(rowLength);
-        const bool lastRow = y + 1 == strip.last;
-        const int flush = !lastRow ? Z_NO_FLUSH : strip.final ? Z_FINISH : Z_SYNC_FLUSH;
-        // Until the row is taken whole and, at the strip's end, flushed with room to spare.
-        for (;;) {
-            if (stream.total_out == strip.compressed.size()) {
-                strip.compressed.resize(strip.compressed.size() * 2);
-            }
-            stream.next_out = strip.compressed.data() + stream.total_out;
-            stream.avail_out = static_cast<uInt>(std::min<std::size_t>(
-                strip.compressed.size() - stream.total_out, std::numeric_limits<uInt>::max()));
-            const int result = deflate(&stream, flush);
-            if (result == Z_STREAM_END) {
-                break;
-            }
-            if (result != Z_OK && result != Z_BUF_ERROR) {
-                ok = false;
-                break;
-            }
-            if (stream.avail_in == 0 && stream.avail_out > 0) {
-                // All taken and flushed as asked; only the final flush must end the stream.
-                ok = flush != Z_FINISH;
-                break;
-            }
+    for (int y = strip.first; y < strip.last && ok;) {
+        const int count =
+            static_cast<int>(std::min<std::size_t>(rowsPerBatch, static_cast<std::size_t>(strip.last - y)));
+        // Row by row in order: the few bytes a row's filter writes past its end are the next row's,
+        // which it then writes over.
+        for (int i = 0; i < count; ++i) {
+            std::uint8_t* row = batch.data() + static_cast<std::size_t>(i) * rowLength;
+            row[0] = subFilter;
+            png_row_filter::subFiltered(
+                reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y + i) * stride),
+                width, opaque, row + 1);
         }
+        const std::size_t length = static_cast<std::size_t>(count) * rowLength;
+        strip.adler = adler32::update(strip.adler, batch.data(), length);
+        y += count;
+        const bool lastBatch = y == strip.last;
+        stream.next_in = batch.data();
+        stream.avail_in = static_cast<std::uint32_t>(length);
+        // The last strip ends the stream; the others end on a byte boundary (an empty stored block), so
+        // that the next strip's blocks follow them.
+        stream.end_of_stream = lastBatch && strip.final ? 1 : 0;
+        stream.flush = lastBatch && !strip.final ? SYNC_FLUSH : NO_FLUSH;
+        ok = deflateInto(stream, strip, lastBatch);
     }
     strip.compressed.resize(stream.total_out);
     strip.rawLength = rowLength * rows;
-    deflateEnd(&stream);
     strip.ok = ok;
 }
 
