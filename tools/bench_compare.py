@@ -81,11 +81,19 @@ def benchmark_filter(names):
     return f"^({alternatives}){NAME_SUFFIX}$"
 
 
+# Repetitions of each benchmark when the caller names none: single runs of the short benchmarks swing
+# by a quarter on a shared machine, the median of three far less.
+DEFAULT_REPETITIONS = 3
+
+
 def binary_arguments(extra_arguments):
-    """The arguments for every binary. With repetitions, the benchmarks a binary runs come in random
-    order (unless the caller chose otherwise), so that a goal's benchmark does not always run before or
-    always after its baseline."""
+    """The arguments for every binary. Each benchmark runs DEFAULT_REPETITIONS times unless the caller
+    chose a number. With repetitions, the benchmarks a binary runs come in random order (unless the
+    caller chose otherwise), so that a goal's benchmark does not always run before or always after its
+    baseline."""
     arguments = list(extra_arguments)
+    if not any(a.startswith("--benchmark_repetitions=") for a in arguments):
+        arguments.append(f"--benchmark_repetitions={DEFAULT_REPETITIONS}")
     repetitions = [a.split("=", 1)[1] for a in arguments if a.startswith("--benchmark_repetitions=")]
     chosen = any(a.startswith("--benchmark_enable_random_interleaving") for a in arguments)
     if repetitions and repetitions[-1].isdigit() and int(repetitions[-1]) > 1 and not chosen:

@@ -32,10 +32,11 @@ class SecondsTest(unittest.TestCase):
 
 
 class ArgumentsTest(unittest.TestCase):
-    def test_repetitions_take_turns_unless_the_caller_chose(self):
+    def test_three_repetitions_take_turns_unless_the_caller_chose(self):
         interleave = "--benchmark_enable_random_interleaving=true"
         cases = [
-            ([], []),
+            ([], ["--benchmark_repetitions=3", interleave]),
+            (["--benchmark_min_time=1"], ["--benchmark_min_time=1", "--benchmark_repetitions=3", interleave]),
             (["--benchmark_repetitions=1"], ["--benchmark_repetitions=1"]),
             (["--benchmark_repetitions=3"], ["--benchmark_repetitions=3", interleave]),
             (["--benchmark_repetitions=3", "--benchmark_enable_random_interleaving=false"],
