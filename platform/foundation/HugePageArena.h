@@ -28,6 +28,9 @@ public:
     static constexpr std::size_t chunkSize = 2 * HugePageBuffer::hugePageSize;
     // The largest block: half a chunk, so that a chunk holds at least two.
     static constexpr std::size_t largestBlock = chunkSize / 2;
+    // Below this a block gains too little: a few 4 KB faults of malloc's memory cost less than taking
+    // a chunk's room.
+    static constexpr std::size_t smallestWorthwhileBlock = std::size_t { 128 } * 1024;
     // Every block starts on a multiple of this.
     static constexpr std::size_t blockAlignment = 64;
 

@@ -21,10 +21,6 @@ void releaseArenaBlock(void* block) {
     HugePageArena::shared().release(static_cast<unsigned char*>(block));
 }
 
-// From this size on, a surface written whole takes a block of the shared huge-page arena: a block of
-// its own (a fresh mapping of the C library's) would take a page fault every 4 KB of its first write.
-constexpr std::size_t kArenaSmallestBlock = std::size_t { 128 } * 1024;
-
 // A surface on `pixels`, whose `owner` `release` gives back (under `key`) when the surface is
 // destroyed; null, with the owner given back at once, when cairo refuses it.
 cairo_surface_t* surfaceOn(unsigned char* pixels,
@@ -53,7 +49,9 @@ cairo_surface_t* create(cairo_format_t format, int width, int height, Contents c
         return cairo_image_surface_create(format, width, height);  // cairo's own answer, errors included
     }
     const auto size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
-    if (contents == Contents::writtenWhole && size >= kArenaSmallestBlock &&
+    // A surface written whole takes a block of the shared huge-page arena: a block of its own (a fresh
+    // mapping of the C library's) would take a page fault every 4 KB of its first write.
+    if (contents == Contents::writtenWhole && size >= HugePageArena::smallestWorthwhileBlock &&
         size <= HugePageArena::largestBlock) {
         if (unsigned char* block = HugePageArena::shared().allocate(size)) {
             if (cairo_surface_t* surface = surfaceOn(block, block, format, width, height, stride,

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/foundation/ScratchBuffer.h"
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/graphics/ImageSurface.h"
 #include "platform/graphics/PngSignature.h"
@@ -338,13 +339,16 @@ cairo_surface_t* decode(std::span<const std::uint8_t> bytes) {
     const std::size_t pixelSize = stride * layout->height;
     // RGB rows are shorter raw than as pixels: they are inflated into the end of the surface itself,
     // sparing a buffer's fresh pages. RGBA rows are a byte longer raw, and take a buffer of their own.
-    std::unique_ptr<std::uint8_t[]> buffer;
+    std::optional<ScratchBuffer> buffer;
     std::uint8_t* raw = nullptr;
     if (rawSize <= pixelSize) {
         raw = pixels + (pixelSize - rawSize);
     } else {
-        buffer = std::make_unique_for_overwrite<std::uint8_t[]>(rawSize);
-        raw = buffer.get();
+        raw = buffer.emplace(rawSize).data();
+        if (raw == nullptr) {
+            cairo_surface_destroy(surface);
+            return nullptr;
+        }
     }
     const bool decoded = inflate(stream, { raw, rawSize }) &&
                          (layout->channels == 3 ? writeRows<3>(*layout, raw, pixels, stride)

@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/foundation/ScratchBuffer.h"
 #include "platform/graphics/Adler32.h"
 #include "platform/graphics/PngRowFilter.h"
 #include "platform/graphics/PngSignature.h"
@@ -76,7 +77,10 @@ void compressStrip(const unsigned char* data, int width, int stride, bool opaque
     std::vector<std::uint8_t> batch(rowsPerBatch * rowLength + png_row_filter::kSlackBytes);
     // The fastest level with its suggested room: a screen's filtered rows are mostly runs, which it
     // finds at several times the speed of zlib's fastest level, at a few hundredths more bytes.
-    std::vector<std::uint8_t> levelRoom(ISAL_DEF_LVL1_DEFAULT);
+    ScratchBuffer levelRoom(ISAL_DEF_LVL1_DEFAULT);
+    if (levelRoom.data() == nullptr) {
+        return;
+    }
     isal_zstream stream {};
     isal_deflate_init(&stream);
     stream.level = 1;

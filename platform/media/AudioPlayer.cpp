@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/HugePageAdvice.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/AudioFileDecoder.h"
 
@@ -116,6 +117,9 @@ std::shared_ptr<AudioPlayer> AudioPlayer::createWithContentsOfFile(const std::st
         // Silent where it stands until the first second arrives.
         player->m_voice->awaitingRest = true;
         decode->samples.reserve(decoder->estimatedSampleCount());
+        // Megabytes written a little at a time while the launch goes on: on huge pages they take a
+        // handful of faults instead of one every 4 KB.
+        adviseHugePagesInside(decode->samples.data(), decode->samples.capacity() * sizeof(float));
         decode->sourceRate = decoder->sourceRate();
         decode->decoder = std::move(decoder);
         decode->voice = player->m_voice;
