@@ -22,6 +22,7 @@
 #include "platform/net/CurlGlobalSetUp.h"
 #include "platform/net/OpenSSLSupport.h"
 #include "platform/net/TLSBackend.h"
+#include "platform/net/TransferSettings.h"
 #include "platform/net/TransportSecurity.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
@@ -118,7 +119,10 @@ struct SessionEngine::Transfer : std::enable_shared_from_this<SessionEngine::Tra
     std::shared_ptr<URLSessionDataTask> task;
     std::weak_ptr<SessionEngine> engine;
     CURL* easy { nullptr };
-    curl_slist* headers { nullptr };
+    // What `easy` was set up with; kept with the handle for the next transfer unless a redirect
+    // changed its settings meanwhile.
+    std::unique_ptr<TransferSettings> settings;
+    bool settingsChanged { false };
     Data body;
     HTTPHeaderFields responseHeaders;
     Clock::time_point lastActivity;
@@ -137,10 +141,10 @@ struct SessionEngine::Transfer : std::enable_shared_from_this<SessionEngine::Tra
     char errorBuffer[CURL_ERROR_SIZE] {};
 
     ~Transfer() {
+        // The handle first: it reads the settings' header lines until it goes.
         if (easy != nullptr) {
             curl_easy_cleanup(easy);
         }
-        curl_slist_free_all(headers);
     }
 };
 
@@ -350,15 +354,90 @@ URLError::Code errorCodeFor(CURLcode result) {
     }
 }
 
-// The loopback addresses never go through a proxy the environment names.
-std::string noProxyList() {
-    std::string list = "localhost,127.0.0.1,::1";
+// The environment's own list of hosts reached without a proxy ("" for none).
+std::string_view proxyExceptions() {
     for (const char* name : { "no_proxy", "NO_PROXY" }) {
         if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
-            return std::string(value) + "," + list;
+            return value;
         }
     }
-    return list;
+    return {};
+}
+
+// What a handle keeps from one transfer to the next that has the same settings.
+void applySettings(CheckedOptions& options, const TransferSettings& settings) {
+    const char* scheme = settings.secure() ? "https" : "http";
+    options.set(CURLOPT_URL, settings.url().c_str());
+    // Only the request's own scheme; redirects are the engine's to follow (followRedirect), within the
+    // request's origin, so libcurl never opens a connection to a place the request did not name.
+    options.set(CURLOPT_PROTOCOLS_STR, scheme);
+    options.set(CURLOPT_REDIR_PROTOCOLS_STR, scheme);
+    options.set(CURLOPT_FOLLOWLOCATION, 0L);
+    options.set(CURLOPT_NOSIGNAL, 1L);
+    options.set(CURLOPT_NOPROXY, settings.noProxyList().c_str());
+    options.set(CURLOPT_ACCEPT_ENCODING, "");
+    if (settings.limits().timeoutMilliseconds > 0) {
+        options.set(CURLOPT_TIMEOUT_MS, settings.limits().timeoutMilliseconds);
+    }
+    if (settings.limits().connectTimeoutMilliseconds > 0) {
+        options.set(CURLOPT_CONNECTTIMEOUT_MS, settings.limits().connectTimeoutMilliseconds);
+    }
+
+    // The method; the body itself is the transfer's (applyTransferPointers).
+    const std::string& method = settings.method();
+    if (method == "GET") {
+        options.set(CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        options.set(CURLOPT_NOBODY, 1L);
+    } else {
+        if (method != "POST") {
+            options.set(CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+        if (settings.sendsBody()) {
+            options.set(CURLOPT_POST, 1L);
+        }
+    }
+    options.set(CURLOPT_HTTPHEADER, settings.headerLines());
+
+    options.set(CURLOPT_WRITEFUNCTION, &onBody);
+    options.set(CURLOPT_HEADERFUNCTION, &onHeader);
+    options.set(CURLOPT_XFERINFOFUNCTION, &onProgress);
+    options.set(CURLOPT_NOPROGRESS, 0L);
+
+    // Server trust is decided by the session (setUpConnection and verifyServerCertificate), so
+    // libcurl's own checks are off; every new connection is verified afresh (no TLS session reuse).
+    // Each of these settings must take, and checkConnectionBeforeRequest confirms before every
+    // request that the connection was verified that way.
+    if (settings.secure()) {
+        options.setSecurity(CURLOPT_SSL_CTX_FUNCTION, &setUpConnection);
+        options.setSecurity(CURLOPT_SSL_SESSIONID_CACHE, 0L);
+        options.setSecurity(CURLOPT_SSL_VERIFYPEER, 0L);
+        options.setSecurity(CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+    options.setSecurity(CURLOPT_PREREQFUNCTION, &checkConnectionBeforeRequest);
+}
+
+// What each transfer sets for itself, whatever the handle kept: its buffers, its callbacks' data, its body.
+void applyTransferPointers(CheckedOptions& options,
+                           SessionEngine::Transfer& transfer,
+                           const URLRequest& request) {
+    options.set(CURLOPT_ERRORBUFFER, transfer.errorBuffer);
+    options.set(CURLOPT_PRIVATE, &transfer);
+    if (transfer.settings->sendsBody()) {
+        // The body stays in the task's request, which outlives the transfer.
+        static const char kEmpty[] = "";
+        const auto& body = request.httpBody();
+        options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->size() : 0));
+        options.set(CURLOPT_POSTFIELDS,
+                    body && !body->empty() ? reinterpret_cast<const char*>(body->data()) : kEmpty);
+    }
+    options.set(CURLOPT_WRITEDATA, &transfer);
+    options.set(CURLOPT_HEADERDATA, &transfer);
+    options.set(CURLOPT_XFERINFODATA, &transfer);
+    if (transfer.settings->secure()) {
+        options.setSecurity(CURLOPT_SSL_CTX_DATA, &transfer);
+    }
+    options.setSecurity(CURLOPT_PREREQDATA, &transfer);
 }
 
 std::atomic<int> endingThreads { 0 };
@@ -395,8 +474,10 @@ std::shared_ptr<SessionEngine> SessionEngine::create(Settings settings) {
 
 SessionEngine::~SessionEngine() {
     m_transfers.clear();
-    for (void* easy : m_idleHandles) {
-        curl_easy_cleanup(static_cast<CURL*>(easy));
+    for (IdleHandle& handle : m_idleHandles) {
+        // The handle first: it reads its settings' header lines until it goes.
+        curl_easy_cleanup(static_cast<CURL*>(handle.easy));
+        handle.settings = nullptr;
     }
     if (m_multi) {
         curl_multi_cleanup(static_cast<CURLM*>(m_multi));
@@ -641,7 +722,8 @@ void SessionEngine::begin(const std::shared_ptr<URLSessionDataTask>& task) {
     transfer->secure = secure;
     transfer->task = task;
     transfer->engine = weak_from_this();
-    transfer->easy = static_cast<CURL*>(takeHandle());
+    IdleHandle handle = takeHandle();
+    transfer->easy = static_cast<CURL*>(handle.easy);
     CURL* easy = transfer->easy;
     if (easy == nullptr) {
         task->complete(std::nullopt, nullptr, URLError::make(URLError::Unknown, failingURL));
@@ -661,83 +743,25 @@ void SessionEngine::begin(const std::shared_ptr<URLSessionDataTask>& task) {
     transfer->resourceDeadline = m_settings.resourceTimeout > 0
                                      ? now + toMilliseconds(m_settings.resourceTimeout)
                                      : Clock::time_point::max();
+    const TransferSettings::Limits limits {
+        m_settings.resourceTimeout > 0 ? static_cast<long>(toMilliseconds(m_settings.resourceTimeout).count())
+                                       : 0,
+        static_cast<long>(transfer->idleTimeout.count()),
+    };
 
     CheckedOptions options(easy);
-    options.set(CURLOPT_URL, url.absoluteString().c_str());
-    // Only the request's own scheme; redirects are the engine's to follow (followRedirect), within the
-    // request's origin, so libcurl never opens a connection to a place the request did not name.
-    options.set(CURLOPT_PROTOCOLS_STR, secure ? "https" : "http");
-    options.set(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http");
-    options.set(CURLOPT_FOLLOWLOCATION, 0L);
-    options.set(CURLOPT_NOSIGNAL, 1L);
-    options.set(CURLOPT_NOPROXY, noProxyList().c_str());
-    options.set(CURLOPT_ACCEPT_ENCODING, "");
-    options.set(CURLOPT_ERRORBUFFER, transfer->errorBuffer);
-    options.set(CURLOPT_PRIVATE, transfer.get());
-    if (m_settings.resourceTimeout > 0) {
-        options.set(CURLOPT_TIMEOUT_MS,
-                    static_cast<long>(toMilliseconds(m_settings.resourceTimeout).count()));
-    }
-    if (transfer->idleTimeout.count() > 0) {
-        options.set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(transfer->idleTimeout.count()));
-    }
-
-    // Method and body.
-    const std::string& method = request.httpMethod();
-    const auto& body = request.httpBody();
-    if (method == "GET") {
-        options.set(CURLOPT_HTTPGET, 1L);
-    } else if (method == "HEAD") {
-        options.set(CURLOPT_NOBODY, 1L);
+    const std::string_view exceptions = proxyExceptions();
+    if (handle.settings && handle.settings->matches(request, secure, exceptions, limits)) {
+        // The handle's last transfer sent a request with these very settings: they stay.
+        transfer->settings = std::move(handle.settings);
     } else {
-        if (method != "POST") {
-            options.set(CURLOPT_CUSTOMREQUEST, method.c_str());
+        if (handle.settings) {
+            curl_easy_reset(easy);  // set up for another kind of request: every option back to its default
         }
-        if (method == "POST" || body) {
-            // The body stays in the task's request, which outlives the transfer.
-            static const char kEmpty[] = "";
-            options.set(CURLOPT_POST, 1L);
-            options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->size() : 0));
-            options.set(CURLOPT_POSTFIELDS,
-                        body && !body->empty() ? reinterpret_cast<const char*>(body->data()) : kEmpty);
-        }
+        transfer->settings = std::make_unique<TransferSettings>(request, secure, exceptions, limits);
+        applySettings(options, *transfer->settings);
     }
-
-    // Header fields as the request sets them; no "Expect: 100-continue" round trip.
-    bool hasExpect = false;
-    for (const auto& [name, value] : request.allHTTPHeaderFields().fields()) {
-        hasExpect = hasExpect || HTTPHeaderFields::namesEqual(name, "Expect");
-        std::string line = name;
-        line.append(value.empty() ? ";" : ": ").append(value);
-        transfer->headers = curl_slist_append(transfer->headers, line.c_str());
-    }
-    if (!hasExpect) {
-        transfer->headers = curl_slist_append(transfer->headers, "Expect:");
-    }
-    options.set(CURLOPT_HTTPHEADER, transfer->headers);
-
-    options.set(CURLOPT_WRITEFUNCTION, &onBody);
-    options.set(CURLOPT_WRITEDATA, transfer.get());
-    options.set(CURLOPT_HEADERFUNCTION, &onHeader);
-    options.set(CURLOPT_HEADERDATA, transfer.get());
-    options.set(CURLOPT_XFERINFOFUNCTION, &onProgress);
-    options.set(CURLOPT_XFERINFODATA, transfer.get());
-    options.set(CURLOPT_NOPROGRESS, 0L);
-
-    // Server trust is decided by the session (setUpConnection and verifyServerCertificate), so
-    // libcurl's own checks are off; every new connection is verified afresh (no TLS session reuse).
-    // Each of these settings must take, and checkConnectionBeforeRequest confirms before every
-    // request that the connection was verified that way.
-    if (secure) {
-        options.setSecurity(CURLOPT_SSL_CTX_FUNCTION, &setUpConnection);
-        options.setSecurity(CURLOPT_SSL_CTX_DATA, transfer.get());
-        options.setSecurity(CURLOPT_SSL_SESSIONID_CACHE, 0L);
-        options.setSecurity(CURLOPT_SSL_VERIFYPEER, 0L);
-        options.setSecurity(CURLOPT_SSL_VERIFYHOST, 0L);
-    }
-    options.setSecurity(CURLOPT_PREREQFUNCTION, &checkConnectionBeforeRequest);
-    options.setSecurity(CURLOPT_PREREQDATA, transfer.get());
-
+    applyTransferPointers(options, *transfer, request);
     if (const auto failure = options.failure()) {
         task->complete(std::nullopt, nullptr, URLError::make(*failure, failingURL));
         return;
@@ -855,13 +879,13 @@ void SessionEngine::finish(void* handle, int curlResult) {
     recycleHandle(*transfer);
 }
 
-void* SessionEngine::takeHandle() {
+SessionEngine::IdleHandle SessionEngine::takeHandle() {
     if (m_idleHandles.empty()) {
-        return curl_easy_init();
+        return IdleHandle { curl_easy_init(), nullptr };
     }
-    void* easy = m_idleHandles.back();
+    IdleHandle handle = std::move(m_idleHandles.back());
     m_idleHandles.pop_back();
-    return easy;
+    return handle;
 }
 
 void SessionEngine::recycleHandle(Transfer& transfer) {
@@ -870,10 +894,15 @@ void SessionEngine::recycleHandle(Transfer& transfer) {
     if (transfer.easy == nullptr || m_idleHandles.size() >= kept) {
         return;  // the transfer cleans its handle up
     }
-    // Every option back to libcurl's default (the connections stay with the multi handle, which
-    // checks each again before reuse); the next transfer sets all of its own.
-    curl_easy_reset(transfer.easy);
-    m_idleHandles.push_back(transfer.easy);
+    // The connections stay with the multi handle, which checks each again before reuse. The handle
+    // keeps the settings it was given for the next transfer with the same settings; its pointers to
+    // this transfer are read only while a transfer runs, and the next one sets its own.
+    if (transfer.settingsChanged || !transfer.settings) {
+        // Every option back to libcurl's default; the next transfer sets all of its own.
+        curl_easy_reset(transfer.easy);
+        transfer.settings = nullptr;
+    }
+    m_idleHandles.push_back(IdleHandle { transfer.easy, std::move(transfer.settings) });
     transfer.easy = nullptr;
 }
 
@@ -898,6 +927,8 @@ bool SessionEngine::followRedirect(const std::shared_ptr<Transfer>& transfer, lo
         return fail(URLError::HTTPTooManyRedirects);
     }
     const auto now = Clock::now();
+    // The handle's settings no longer match its request's: it is reset before it serves another.
+    transfer->settingsChanged = true;
     CheckedOptions options(easy);
     if (transfer->resourceDeadline != Clock::time_point::max()) {
         const auto left =
