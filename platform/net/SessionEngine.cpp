@@ -82,13 +82,14 @@ std::chrono::milliseconds toMilliseconds(TimeInterval seconds) {
     return std::chrono::milliseconds(ms >= static_cast<double>(LONG_MAX) ? LONG_MAX : static_cast<long>(ms));
 }
 
-std::string trimmed(std::string_view text) {
+// A view of `text` without its surrounding blanks (a header line's parts are copied once, when kept).
+std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) {
         return {};
     }
     const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
+    return text.substr(first, last - first + 1);
 }
 
 // What the TLS set-up of a connection keeps for its verification: the transfer that opened the
