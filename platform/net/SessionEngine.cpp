@@ -651,8 +651,10 @@ void SessionEngine::run() {
     }
     auto* multi = static_cast<CURLM*>(m_multi);
     bool moved = false;
+    // Kept from turn to turn: the tasks change hands with the adding threads' list, and neither list is
+    // made afresh at each turn.
+    std::vector<std::shared_ptr<URLSessionDataTask>> added;
     while (true) {
-        std::deque<std::shared_ptr<URLSessionDataTask>> added;
         std::vector<std::uint64_t> cancelled;
         bool cancelAll = false;
         bool stopping = false;
@@ -666,6 +668,8 @@ void SessionEngine::run() {
         for (const auto& task : added) {
             begin(task);
         }
+        const bool began = !added.empty();
+        added.clear();  // the tasks live on in their transfers, or have completed
         if (cancelAll || stopping) {
             cancelEveryTransfer();
         }
@@ -692,7 +696,7 @@ void SessionEngine::run() {
         }
         // Only right after a transfer moved (its request went out) while its reply has not begun: an
         // engine with nothing in flight, receiving a reply, or whose last wait ended idle sleeps at once.
-        moved = waitForActivity(pollTimeoutMilliseconds(), (moved || !added.empty()) && awaitsReply());
+        moved = waitForActivity(pollTimeoutMilliseconds(), (moved || began) && awaitsReply());
     }
 }
 

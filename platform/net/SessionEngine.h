@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -104,7 +103,7 @@ private:
     bool m_detached { false };  // set by stop() on the engine's own thread, read by it afterwards
 
     std::mutex m_mutex;
-    std::deque<std::shared_ptr<URLSessionDataTask>> m_added;
+    std::vector<std::shared_ptr<URLSessionDataTask>> m_added;
     std::vector<std::uint64_t> m_cancelled;
     bool m_cancelAll { false };
     bool m_stopping { false };
