@@ -836,15 +836,18 @@ void SessionEngine::finish(void* handle, int curlResult) {
     std::shared_ptr<Transfer> transfer = found->second;
     m_transfers.erase(found);
     CURL* easy = transfer->easy;
-    curl_multi_remove_handle(static_cast<CURLM*>(m_multi), easy);
+    auto* multi = static_cast<CURLM*>(m_multi);
 
     const auto result = static_cast<CURLcode>(curlResult);
     const URL& requestURL = transfer->task->originalRequest().url();
     if (result == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        if (followRedirect(transfer, status)) {
-            return;
+        if (isRedirectStatus(status)) {
+            curl_multi_remove_handle(multi, easy);  // before the handle goes on to the redirect's target
+            if (followRedirect(transfer, status)) {
+                return;
+            }
         }
         char* effective = nullptr;
         curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
@@ -853,11 +856,15 @@ void SessionEngine::finish(void* handle, int curlResult) {
                                                                                     : URL::parse(effective);
         auto response = HTTPURLResponse::create(url.value_or(requestURL), static_cast<int>(status),
                                                 std::move(transfer->responseHeaders));
-        // The reply goes on its way first; resetting the handle for the next transfer can wait.
+        // The reply goes on its way first; taking the handle out of the multi handle (which gives its
+        // connection back for reuse; a second removal does nothing) and keeping it can wait.
         transfer->task->complete(std::move(transfer->body), std::move(response), std::nullopt);
+        curl_multi_remove_handle(multi, easy);
         recycleHandle(*transfer);
         return;
     }
+
+    curl_multi_remove_handle(multi, easy);
 
     URLError::Code code = errorCodeFor(result);
     if (transfer->refusal) {
