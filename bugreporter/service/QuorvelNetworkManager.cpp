@@ -316,13 +316,13 @@ std::optional<platform::URLRequest> QuorvelNetworkManager::makeURLRequest(
     if (!base) {
         return std::nullopt;
     }
-    auto url = path.empty() ? base : platform::URL::parse(path, *base);
+    auto url = path.empty() ? std::move(base) : platform::URL::parse(path, *base);
     if (!url) {
         return std::nullopt;
     }
 
-    platform::URLRequest request(*url, platform::URLRequest::CachePolicy::ReloadIgnoringLocalCacheData,
-                                 timeoutInterval());
+    platform::URLRequest request(
+        std::move(*url), platform::URLRequest::CachePolicy::ReloadIgnoringLocalCacheData, timeoutInterval());
     request.setHTTPMethod(std::string(httpMethodName(method)));
     request.setAllHTTPHeaderFields(defaultHeaders(configuration));
     if (method == QuorvelRequestType::get || method == QuorvelRequestType::head) {

@@ -22,6 +22,7 @@
 #include "platform/net/CurlGlobalSetUp.h"
 #include "platform/net/OpenSSLSupport.h"
 #include "platform/net/TLSBackend.h"
+#include "platform/net/TransferSettings.h"
 #include "platform/net/TransportSecurity.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
@@ -81,13 +82,14 @@ std::chrono::milliseconds toMilliseconds(TimeInterval seconds) {
     return std::chrono::milliseconds(ms >= static_cast<double>(LONG_MAX) ? LONG_MAX : static_cast<long>(ms));
 }
 
-std::string trimmed(std::string_view text) {
+// A view of `text` without its surrounding blanks (a header line's parts are copied once, when kept).
+std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) {
         return {};
     }
     const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
+    return text.substr(first, last - first + 1);
 }
 
 // What the TLS set-up of a connection keeps for its verification: the transfer that opened the
@@ -118,7 +120,10 @@ struct SessionEngine::Transfer : std::enable_shared_from_this<SessionEngine::Tra
     std::shared_ptr<URLSessionDataTask> task;
     std::weak_ptr<SessionEngine> engine;
     CURL* easy { nullptr };
-    curl_slist* headers { nullptr };
+    // What `easy` was set up with; kept with the handle for the next transfer unless a redirect
+    // changed its settings meanwhile.
+    std::unique_ptr<TransferSettings> settings;
+    bool settingsChanged { false };
     Data body;
     HTTPHeaderFields responseHeaders;
     Clock::time_point lastActivity;
@@ -137,10 +142,10 @@ struct SessionEngine::Transfer : std::enable_shared_from_this<SessionEngine::Tra
     char errorBuffer[CURL_ERROR_SIZE] {};
 
     ~Transfer() {
+        // The handle first: it reads the settings' header lines until it goes.
         if (easy != nullptr) {
             curl_easy_cleanup(easy);
         }
-        curl_slist_free_all(headers);
     }
 };
 
@@ -350,15 +355,90 @@ URLError::Code errorCodeFor(CURLcode result) {
     }
 }
 
-// The loopback addresses never go through a proxy the environment names.
-std::string noProxyList() {
-    std::string list = "localhost,127.0.0.1,::1";
+// The environment's own list of hosts reached without a proxy ("" for none).
+std::string_view proxyExceptions() {
     for (const char* name : { "no_proxy", "NO_PROXY" }) {
         if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
-            return std::string(value) + "," + list;
+            return value;
         }
     }
-    return list;
+    return {};
+}
+
+// What a handle keeps from one transfer to the next that has the same settings.
+void applySettings(CheckedOptions& options, const TransferSettings& settings) {
+    const char* scheme = settings.secure() ? "https" : "http";
+    options.set(CURLOPT_URL, settings.url().c_str());
+    // Only the request's own scheme; redirects are the engine's to follow (followRedirect), within the
+    // request's origin, so libcurl never opens a connection to a place the request did not name.
+    options.set(CURLOPT_PROTOCOLS_STR, scheme);
+    options.set(CURLOPT_REDIR_PROTOCOLS_STR, scheme);
+    options.set(CURLOPT_FOLLOWLOCATION, 0L);
+    options.set(CURLOPT_NOSIGNAL, 1L);
+    options.set(CURLOPT_NOPROXY, settings.noProxyList().c_str());
+    options.set(CURLOPT_ACCEPT_ENCODING, "");
+    if (settings.limits().timeoutMilliseconds > 0) {
+        options.set(CURLOPT_TIMEOUT_MS, settings.limits().timeoutMilliseconds);
+    }
+    if (settings.limits().connectTimeoutMilliseconds > 0) {
+        options.set(CURLOPT_CONNECTTIMEOUT_MS, settings.limits().connectTimeoutMilliseconds);
+    }
+
+    // The method; the body itself is the transfer's (applyTransferPointers).
+    const std::string& method = settings.method();
+    if (method == "GET") {
+        options.set(CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        options.set(CURLOPT_NOBODY, 1L);
+    } else {
+        if (method != "POST") {
+            options.set(CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+        if (settings.sendsBody()) {
+            options.set(CURLOPT_POST, 1L);
+        }
+    }
+    options.set(CURLOPT_HTTPHEADER, settings.headerLines());
+
+    options.set(CURLOPT_WRITEFUNCTION, &onBody);
+    options.set(CURLOPT_HEADERFUNCTION, &onHeader);
+    options.set(CURLOPT_XFERINFOFUNCTION, &onProgress);
+    options.set(CURLOPT_NOPROGRESS, 0L);
+
+    // Server trust is decided by the session (setUpConnection and verifyServerCertificate), so
+    // libcurl's own checks are off; every new connection is verified afresh (no TLS session reuse).
+    // Each of these settings must take, and checkConnectionBeforeRequest confirms before every
+    // request that the connection was verified that way.
+    if (settings.secure()) {
+        options.setSecurity(CURLOPT_SSL_CTX_FUNCTION, &setUpConnection);
+        options.setSecurity(CURLOPT_SSL_SESSIONID_CACHE, 0L);
+        options.setSecurity(CURLOPT_SSL_VERIFYPEER, 0L);
+        options.setSecurity(CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+    options.setSecurity(CURLOPT_PREREQFUNCTION, &checkConnectionBeforeRequest);
+}
+
+// What each transfer sets for itself, whatever the handle kept: its buffers, its callbacks' data, its body.
+void applyTransferPointers(CheckedOptions& options,
+                           SessionEngine::Transfer& transfer,
+                           const URLRequest& request) {
+    options.set(CURLOPT_ERRORBUFFER, transfer.errorBuffer);
+    options.set(CURLOPT_PRIVATE, &transfer);
+    if (transfer.settings->sendsBody()) {
+        // The body stays in the task's request, which outlives the transfer.
+        static const char kEmpty[] = "";
+        const auto& body = request.httpBody();
+        options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->size() : 0));
+        options.set(CURLOPT_POSTFIELDS,
+                    body && !body->empty() ? reinterpret_cast<const char*>(body->data()) : kEmpty);
+    }
+    options.set(CURLOPT_WRITEDATA, &transfer);
+    options.set(CURLOPT_HEADERDATA, &transfer);
+    options.set(CURLOPT_XFERINFODATA, &transfer);
+    if (transfer.settings->secure()) {
+        options.setSecurity(CURLOPT_SSL_CTX_DATA, &transfer);
+    }
+    options.setSecurity(CURLOPT_PREREQDATA, &transfer);
 }
 
 std::atomic<int> endingThreads { 0 };
@@ -395,8 +475,10 @@ std::shared_ptr<SessionEngine> SessionEngine::create(Settings settings) {
 
 SessionEngine::~SessionEngine() {
     m_transfers.clear();
-    for (void* easy : m_idleHandles) {
-        curl_easy_cleanup(static_cast<CURL*>(easy));
+    for (IdleHandle& handle : m_idleHandles) {
+        // The handle first: it reads its settings' header lines until it goes.
+        curl_easy_cleanup(static_cast<CURL*>(handle.easy));
+        handle.settings = nullptr;
     }
     if (m_multi) {
         curl_multi_cleanup(static_cast<CURLM*>(m_multi));
@@ -569,8 +651,10 @@ void SessionEngine::run() {
     }
     auto* multi = static_cast<CURLM*>(m_multi);
     bool moved = false;
+    // Kept from turn to turn: the tasks change hands with the adding threads' list, and neither list is
+    // made afresh at each turn.
+    std::vector<std::shared_ptr<URLSessionDataTask>> added;
     while (true) {
-        std::deque<std::shared_ptr<URLSessionDataTask>> added;
         std::vector<std::uint64_t> cancelled;
         bool cancelAll = false;
         bool stopping = false;
@@ -584,6 +668,8 @@ void SessionEngine::run() {
         for (const auto& task : added) {
             begin(task);
         }
+        const bool began = !added.empty();
+        added.clear();  // the tasks live on in their transfers, or have completed
         if (cancelAll || stopping) {
             cancelEveryTransfer();
         }
@@ -610,7 +696,7 @@ void SessionEngine::run() {
         }
         // Only right after a transfer moved (its request went out) while its reply has not begun: an
         // engine with nothing in flight, receiving a reply, or whose last wait ended idle sleeps at once.
-        moved = waitForActivity(pollTimeoutMilliseconds(), (moved || !added.empty()) && awaitsReply());
+        moved = waitForActivity(pollTimeoutMilliseconds(), (moved || began) && awaitsReply());
     }
 }
 
@@ -641,7 +727,8 @@ void SessionEngine::begin(const std::shared_ptr<URLSessionDataTask>& task) {
     transfer->secure = secure;
     transfer->task = task;
     transfer->engine = weak_from_this();
-    transfer->easy = static_cast<CURL*>(takeHandle());
+    IdleHandle handle = takeHandle();
+    transfer->easy = static_cast<CURL*>(handle.easy);
     CURL* easy = transfer->easy;
     if (easy == nullptr) {
         task->complete(std::nullopt, nullptr, URLError::make(URLError::Unknown, failingURL));
@@ -661,83 +748,25 @@ void SessionEngine::begin(const std::shared_ptr<URLSessionDataTask>& task) {
     transfer->resourceDeadline = m_settings.resourceTimeout > 0
                                      ? now + toMilliseconds(m_settings.resourceTimeout)
                                      : Clock::time_point::max();
+    const TransferSettings::Limits limits {
+        m_settings.resourceTimeout > 0 ? static_cast<long>(toMilliseconds(m_settings.resourceTimeout).count())
+                                       : 0,
+        static_cast<long>(transfer->idleTimeout.count()),
+    };
 
     CheckedOptions options(easy);
-    options.set(CURLOPT_URL, url.absoluteString().c_str());
-    // Only the request's own scheme; redirects are the engine's to follow (followRedirect), within the
-    // request's origin, so libcurl never opens a connection to a place the request did not name.
-    options.set(CURLOPT_PROTOCOLS_STR, secure ? "https" : "http");
-    options.set(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http");
-    options.set(CURLOPT_FOLLOWLOCATION, 0L);
-    options.set(CURLOPT_NOSIGNAL, 1L);
-    options.set(CURLOPT_NOPROXY, noProxyList().c_str());
-    options.set(CURLOPT_ACCEPT_ENCODING, "");
-    options.set(CURLOPT_ERRORBUFFER, transfer->errorBuffer);
-    options.set(CURLOPT_PRIVATE, transfer.get());
-    if (m_settings.resourceTimeout > 0) {
-        options.set(CURLOPT_TIMEOUT_MS,
-                    static_cast<long>(toMilliseconds(m_settings.resourceTimeout).count()));
-    }
-    if (transfer->idleTimeout.count() > 0) {
-        options.set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(transfer->idleTimeout.count()));
-    }
-
-    // Method and body.
-    const std::string& method = request.httpMethod();
-    const auto& body = request.httpBody();
-    if (method == "GET") {
-        options.set(CURLOPT_HTTPGET, 1L);
-    } else if (method == "HEAD") {
-        options.set(CURLOPT_NOBODY, 1L);
+    const std::string_view exceptions = proxyExceptions();
+    if (handle.settings && handle.settings->matches(request, secure, exceptions, limits)) {
+        // The handle's last transfer sent a request with these very settings: they stay.
+        transfer->settings = std::move(handle.settings);
     } else {
-        if (method != "POST") {
-            options.set(CURLOPT_CUSTOMREQUEST, method.c_str());
+        if (handle.settings) {
+            curl_easy_reset(easy);  // set up for another kind of request: every option back to its default
         }
-        if (method == "POST" || body) {
-            // The body stays in the task's request, which outlives the transfer.
-            static const char kEmpty[] = "";
-            options.set(CURLOPT_POST, 1L);
-            options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->size() : 0));
-            options.set(CURLOPT_POSTFIELDS,
-                        body && !body->empty() ? reinterpret_cast<const char*>(body->data()) : kEmpty);
-        }
+        transfer->settings = std::make_unique<TransferSettings>(request, secure, exceptions, limits);
+        applySettings(options, *transfer->settings);
     }
-
-    // Header fields as the request sets them; no "Expect: 100-continue" round trip.
-    bool hasExpect = false;
-    for (const auto& [name, value] : request.allHTTPHeaderFields().fields()) {
-        hasExpect = hasExpect || HTTPHeaderFields::namesEqual(name, "Expect");
-        std::string line = name;
-        line.append(value.empty() ? ";" : ": ").append(value);
-        transfer->headers = curl_slist_append(transfer->headers, line.c_str());
-    }
-    if (!hasExpect) {
-        transfer->headers = curl_slist_append(transfer->headers, "Expect:");
-    }
-    options.set(CURLOPT_HTTPHEADER, transfer->headers);
-
-    options.set(CURLOPT_WRITEFUNCTION, &onBody);
-    options.set(CURLOPT_WRITEDATA, transfer.get());
-    options.set(CURLOPT_HEADERFUNCTION, &onHeader);
-    options.set(CURLOPT_HEADERDATA, transfer.get());
-    options.set(CURLOPT_XFERINFOFUNCTION, &onProgress);
-    options.set(CURLOPT_XFERINFODATA, transfer.get());
-    options.set(CURLOPT_NOPROGRESS, 0L);
-
-    // Server trust is decided by the session (setUpConnection and verifyServerCertificate), so
-    // libcurl's own checks are off; every new connection is verified afresh (no TLS session reuse).
-    // Each of these settings must take, and checkConnectionBeforeRequest confirms before every
-    // request that the connection was verified that way.
-    if (secure) {
-        options.setSecurity(CURLOPT_SSL_CTX_FUNCTION, &setUpConnection);
-        options.setSecurity(CURLOPT_SSL_CTX_DATA, transfer.get());
-        options.setSecurity(CURLOPT_SSL_SESSIONID_CACHE, 0L);
-        options.setSecurity(CURLOPT_SSL_VERIFYPEER, 0L);
-        options.setSecurity(CURLOPT_SSL_VERIFYHOST, 0L);
-    }
-    options.setSecurity(CURLOPT_PREREQFUNCTION, &checkConnectionBeforeRequest);
-    options.setSecurity(CURLOPT_PREREQDATA, transfer.get());
-
+    applyTransferPointers(options, *transfer, request);
     if (const auto failure = options.failure()) {
         task->complete(std::nullopt, nullptr, URLError::make(*failure, failingURL));
         return;
@@ -807,15 +836,18 @@ void SessionEngine::finish(void* handle, int curlResult) {
     std::shared_ptr<Transfer> transfer = found->second;
     m_transfers.erase(found);
     CURL* easy = transfer->easy;
-    curl_multi_remove_handle(static_cast<CURLM*>(m_multi), easy);
+    auto* multi = static_cast<CURLM*>(m_multi);
 
     const auto result = static_cast<CURLcode>(curlResult);
     const URL& requestURL = transfer->task->originalRequest().url();
     if (result == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        if (followRedirect(transfer, status)) {
-            return;
+        if (isRedirectStatus(status)) {
+            curl_multi_remove_handle(multi, easy);  // before the handle goes on to the redirect's target
+            if (followRedirect(transfer, status)) {
+                return;
+            }
         }
         char* effective = nullptr;
         curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
@@ -824,11 +856,15 @@ void SessionEngine::finish(void* handle, int curlResult) {
                                                                                     : URL::parse(effective);
         auto response = HTTPURLResponse::create(url.value_or(requestURL), static_cast<int>(status),
                                                 std::move(transfer->responseHeaders));
-        // The reply goes on its way first; resetting the handle for the next transfer can wait.
+        // The reply goes on its way first; taking the handle out of the multi handle (which gives its
+        // connection back for reuse; a second removal does nothing) and keeping it can wait.
         transfer->task->complete(std::move(transfer->body), std::move(response), std::nullopt);
+        curl_multi_remove_handle(multi, easy);
         recycleHandle(*transfer);
         return;
     }
+
+    curl_multi_remove_handle(multi, easy);
 
     URLError::Code code = errorCodeFor(result);
     if (transfer->refusal) {
@@ -855,13 +891,13 @@ void SessionEngine::finish(void* handle, int curlResult) {
     recycleHandle(*transfer);
 }
 
-void* SessionEngine::takeHandle() {
+SessionEngine::IdleHandle SessionEngine::takeHandle() {
     if (m_idleHandles.empty()) {
-        return curl_easy_init();
+        return IdleHandle { curl_easy_init(), nullptr };
     }
-    void* easy = m_idleHandles.back();
+    IdleHandle handle = std::move(m_idleHandles.back());
     m_idleHandles.pop_back();
-    return easy;
+    return handle;
 }
 
 void SessionEngine::recycleHandle(Transfer& transfer) {
@@ -870,10 +906,15 @@ void SessionEngine::recycleHandle(Transfer& transfer) {
     if (transfer.easy == nullptr || m_idleHandles.size() >= kept) {
         return;  // the transfer cleans its handle up
     }
-    // Every option back to libcurl's default (the connections stay with the multi handle, which
-    // checks each again before reuse); the next transfer sets all of its own.
-    curl_easy_reset(transfer.easy);
-    m_idleHandles.push_back(transfer.easy);
+    // The connections stay with the multi handle, which checks each again before reuse. The handle
+    // keeps the settings it was given for the next transfer with the same settings; its pointers to
+    // this transfer are read only while a transfer runs, and the next one sets its own.
+    if (transfer.settingsChanged || !transfer.settings) {
+        // Every option back to libcurl's default; the next transfer sets all of its own.
+        curl_easy_reset(transfer.easy);
+        transfer.settings = nullptr;
+    }
+    m_idleHandles.push_back(IdleHandle { transfer.easy, std::move(transfer.settings) });
     transfer.easy = nullptr;
 }
 
@@ -898,6 +939,8 @@ bool SessionEngine::followRedirect(const std::shared_ptr<Transfer>& transfer, lo
         return fail(URLError::HTTPTooManyRedirects);
     }
     const auto now = Clock::now();
+    // The handle's settings no longer match its request's: it is reset before it serves another.
+    transfer->settingsChanged = true;
     CheckedOptions options(easy);
     if (transfer->resourceDeadline != Clock::time_point::max()) {
         const auto left =

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +15,7 @@
 
 namespace platform {
 
+class TransferSettings;
 class URLSessionDataTask;
 
 // The transfer machinery of one URL session: a libcurl multi handle driven by a thread of its own
@@ -68,9 +68,15 @@ private:
     // Whether a transfer in flight still waits for the first line of its reply.
     bool awaitsReply() const;
     void finish(void* easy, int curlResult);
+    // An easy handle of an ended transfer, with the settings it keeps (none: libcurl's defaults).
+    struct IdleHandle {
+        void* easy { nullptr };  // CURL*
+        std::unique_ptr<TransferSettings> settings;
+    };
     // An easy handle for a new transfer: one a finished transfer gave back, else a new one.
-    void* takeHandle();
-    // Takes back the handle of a transfer that has ended, its options reset, for a later transfer.
+    IdleHandle takeHandle();
+    // Takes back the handle of a transfer that has ended, for a later transfer: with its settings
+    // when they are still those of its request, else reset.
     void recycleHandle(Transfer& transfer);
     // Goes on with a redirect that the reply of a finished transfer asks for, within the request's
     // origin, or ends the task when the redirect leaves it. Answers false when the reply is no
@@ -97,7 +103,7 @@ private:
     bool m_detached { false };  // set by stop() on the engine's own thread, read by it afterwards
 
     std::mutex m_mutex;
-    std::deque<std::shared_ptr<URLSessionDataTask>> m_added;
+    std::vector<std::shared_ptr<URLSessionDataTask>> m_added;
     std::vector<std::uint64_t> m_cancelled;
     bool m_cancelAll { false };
     bool m_stopping { false };
@@ -111,7 +117,7 @@ private:
 
     // The engine's thread only.
     std::map<void*, std::shared_ptr<Transfer>> m_transfers;
-    std::vector<void*> m_idleHandles;  // CURL*, reset, of transfers that have ended
+    std::vector<IdleHandle> m_idleHandles;
 };
 
 }  // namespace platform

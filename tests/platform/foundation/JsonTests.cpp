@@ -75,6 +75,38 @@ TEST(Json, DeepNestingIsAnErrorNotACrash) {
     EXPECT_EQ(read.error().code, Code::InvalidJson);
 }
 
+// Up to 512 containers may be open around any value or key; one more container is read only empty.
+TEST(Json, NestingIsReadUpToItsLimitAndRefusedBeyond) {
+    const auto nested = [](int containers, const std::string& inside) {
+        return std::string(static_cast<std::size_t>(containers), '[') + inside +
+               std::string(static_cast<std::size_t>(containers), ']');
+    };
+    const auto inObjects = [](int containers) {
+        std::string text;
+        for (int i = 0; i < containers; ++i) {
+            text += "{\"k\":";
+        }
+        text += "1";
+        return text + std::string(static_cast<std::size_t>(containers), '}');
+    };
+    struct Case {
+        std::string text;
+        bool read;
+    };
+    const Case cases[] = {
+        { nested(512, "1"), true },  { nested(513, "1"), false }, { nested(513, ""), true },
+        { nested(514, ""), false },  { inObjects(512), true },    { inObjects(513), false },
+        { nested(600, "1"), false },
+    };
+    for (const auto& c : cases) {
+        auto read = Json::read(std::string_view(c.text));
+        EXPECT_EQ(static_cast<bool>(read), c.read) << c.text.size();
+        if (!c.read && !read) {
+            EXPECT_EQ(read.error().message, "JSON nested too deeply");
+        }
+    }
+}
+
 TEST(Json, PrettyAndCompactWritingReadBackEqual) {
     auto value = Json::Value::parse(R"({"b": [1, 2.5, "\u00e9"], "a": {"n": null, "t": true}})");
     auto compact = Json::writeCompact(value);

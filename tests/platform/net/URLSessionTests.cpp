@@ -215,6 +215,75 @@ TEST_F(URLSessionTests, SequentialRequestsReuseOneConnection) {
     }
 }
 
+// A session's easy handle serves one request after another, keeping its settings while they stay the
+// same: whatever came before, each request reaches the peer exactly as a fresh session sends it.
+TEST_F(URLSessionTests, ARequestOnAReusedHandleReachesThePeerAsFromAFreshSession) {
+    struct Case {
+        const char* what;
+        const char* method;
+        const char* path;
+        std::vector<std::pair<std::string, std::string>> fields;
+        std::optional<std::string> body;
+        bool redirected { false };  // answered with a redirect within the origin, to /a
+    };
+    const std::vector<std::pair<std::string, std::string>> form { { "Accept", "application/json" },
+                                                                  { "API-KEY", "k1" },
+                                                                  { "Content-Type", "text/plain" } };
+    const std::vector<Case> cases {
+        { "a first POST", "POST", "/a", form, std::string("one") },
+        { "the same settings, another body", "POST", "/a", form, std::string("a longer second body") },
+        { "the same settings, an empty body", "POST", "/a", form, std::string() },
+        { "a GET with its own field", "GET", "/b?x=1", { { "X-Only", "1" } }, std::nullopt },
+        { "a PUT", "PUT", "/c", form, std::string("put") },
+        { "a POST after the PUT", "POST", "/a", form, std::string("one") },
+        { "another key",
+          "POST",
+          "/a",
+          { { "Accept", "application/json" }, { "API-KEY", "k2" } },
+          std::string("one") },
+        { "a redirected POST", "POST", "/r", form, std::string("two"), true },
+        { "the same POST after its redirect", "POST", "/r", form, std::string("two") },
+        { "a HEAD", "HEAD", "/h", {}, std::nullopt },
+        { "an empty field", "POST", "/a", { { "X-Empty", "" } }, std::string("three") },
+    };
+    const auto send = [&](const std::shared_ptr<URLSession>& on, const Case& c) {
+        auto request = requestFor(peer->baseURL() + c.path);
+        request.setHTTPMethod(c.method);
+        for (const auto& [name, value] : c.fields) {
+            request.setValue(value, name);
+        }
+        if (c.body) {
+            request.setHTTPBody(platform::Data(c.body->begin(), c.body->end()));
+        }
+        if (c.redirected) {
+            LoopbackReply redirect;
+            redirect.status = 307;
+            redirect.contentType = std::nullopt;
+            redirect.headers.emplace_back("Location", peer->baseURL() + "/a");
+            peer->enqueueReply(redirect);
+        }
+        const std::size_t before = peer->requestCount();
+        const auto outcome = lumaro::testing::load(on, request);
+        EXPECT_FALSE(outcome.error) << c.what;
+        const auto all = peer->requests();
+        return std::vector(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    };
+    for (const Case& c : cases) {
+        const auto reused = send(session, c);
+        auto fresh = URLSession::create(URLSessionConfiguration::defaultConfiguration(), nullptr, queue);
+        const auto expected = send(fresh, c);
+        fresh->invalidateAndCancel();
+        ASSERT_EQ(reused.size(), c.redirected ? 2u : 1u) << c.what;
+        ASSERT_EQ(reused.size(), expected.size()) << c.what;
+        for (std::size_t i = 0; i < reused.size(); ++i) {
+            EXPECT_EQ(reused[i].method, expected[i].method) << c.what;
+            EXPECT_EQ(reused[i].target, expected[i].target) << c.what;
+            EXPECT_EQ(reused[i].headers, expected[i].headers) << c.what;
+            EXPECT_EQ(reused[i].body, expected[i].body) << c.what;
+        }
+    }
+}
+
 // Between two requests the session's thread has nothing to do and goes back to waiting (for up to ten
 // seconds); each new request must wake it, even one started while it is on its way to sleep.
 TEST_F(URLSessionTests, RequestsStartedAsTheSessionGoesIdleAreNotLeftWaiting) {
