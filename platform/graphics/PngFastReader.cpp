@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "platform/graphics/PngSignature.h"
 #include "platform/graphics/PremultipliedPixel.h"
 #include "platform/graphics/ZlibStreamCheck.h"
+#include "platform/graphics/ZlibStreamVerdict.h"
 
 namespace platform::png_fast_reader {
 
@@ -320,10 +322,12 @@ cairo_surface_t* decode(std::span<const std::uint8_t> bytes) {
     if (!layout || layout->data.empty()) {
         return nullptr;
     }
-    // Only a stream zlib takes, and one of exactly the image's size, before the surface is made.
+    // Only a stream zlib takes, and one of exactly the image's size. A large one is checked on another
+    // processor while this thread inflates it; the verdict comes before the pixels are handed out.
     std::vector<std::uint8_t> joined;
     const std::span<const std::uint8_t> stream = imageStream(*layout, joined);
-    if (!zlib_stream_check::takenByZlib(stream, layout->rawSize())) {
+    ZlibStreamVerdict check(stream, layout->rawSize());
+    if (!check.startedAside() && !check.taken()) {
         return nullptr;
     }
     cairo_surface_t* surface =
@@ -353,7 +357,7 @@ cairo_surface_t* decode(std::span<const std::uint8_t> bytes) {
     const bool decoded = inflate(stream, { raw, rawSize }) &&
                          (layout->channels == 3 ? writeRows<3>(*layout, raw, pixels, stride)
                                                 : writeRows<4>(*layout, raw, pixels, stride));
-    if (!decoded) {
+    if (!decoded || !check.taken()) {
         cairo_surface_destroy(surface);
         return nullptr;
     }
