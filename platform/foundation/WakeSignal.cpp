@@ -1,6 +1,7 @@
 #include "platform/foundation/WakeSignal.h"
 
 #include "platform/foundation/HandOverWindow.h"
+#include "platform/foundation/Processors.h"
 
 #include <linux/futex.h>
 #include <sched.h>
@@ -29,12 +30,7 @@ constexpr auto kLookFor = std::chrono::microseconds(200);
 
 // With one processor, the thread that would give the signal cannot run while the waiter looks.
 bool lookingCanHelp() {
-    static const bool several = [] {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
-    }();
-    return several;
+    return usableProcessors() > 1;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "platform/graphics/PngWriter.h"
 
 #include <isa-l/igzip_lib.h>
-#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/foundation/Processors.h"
 #include "platform/foundation/ScratchBuffer.h"
 #include "platform/graphics/Adler32.h"
 #include "platform/graphics/PngRowFilter.h"
@@ -119,16 +119,6 @@ void compressStrip(const unsigned char* data, int width, int stride, bool opaque
     strip.compressed.resize(stream.total_out);
     strip.rawLength = rowLength * rows;
     strip.ok = ok;
-}
-
-// The processors this process may run on, as far as the system says.
-int usableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return std::max(1, CPU_COUNT(&set));
-    }
-    return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 }
 
 void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {

@@ -1,26 +1,12 @@
 #include "platform/graphics/ZlibStreamVerdict.h"
 
-#include <sched.h>
-
 #include <atomic>
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Processors.h"
 #include "platform/graphics/ZlibStreamCheck.h"
 
 namespace platform {
-
-namespace {
-
-bool severalProcessors() {
-    static const bool several = [] {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
-    }();
-    return several;
-}
-
-}  // namespace
 
 struct ZlibStreamVerdict::Aside {
     enum : int { waiting, running, claimed, done };
@@ -30,7 +16,7 @@ struct ZlibStreamVerdict::Aside {
 
 ZlibStreamVerdict::ZlibStreamVerdict(std::span<const std::uint8_t> stream, std::size_t size)
     : m_stream(stream), m_size(size) {
-    if (stream.size() < checkedAsideFrom || !severalProcessors()) {
+    if (stream.size() < checkedAsideFrom || usableProcessors() < 2) {
         return;
     }
     m_aside = std::make_shared<Aside>();

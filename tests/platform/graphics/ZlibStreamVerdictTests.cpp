@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <cstdint>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/Processors.h"
 #include "platform/graphics/ZlibStreamCheck.h"
 #include "platform/graphics/ZlibStreamVerdict.h"
 #include "tests/platform/graphics/ZlibTestSupport.h"
@@ -13,12 +13,6 @@
 using platform::ZlibStreamVerdict;
 
 namespace {
-
-bool severalProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
-}
 
 constexpr std::size_t kKilobyte = 1024;
 
@@ -49,7 +43,7 @@ TEST_P(ZlibStreamVerdictCases, GivesTheChecksVerdict) {
     const std::size_t size = raw.size() + c.sizeAskedExtra;
     ZlibStreamVerdict verdict(stream, size);
     EXPECT_EQ(verdict.startedAside(),
-              stream.size() >= ZlibStreamVerdict::checkedAsideFrom && severalProcessors());
+              stream.size() >= ZlibStreamVerdict::checkedAsideFrom && platform::usableProcessors() > 1);
     const bool expected = platform::zlib_stream_check::takenByZlib(stream, size);
     EXPECT_EQ(verdict.taken(), expected);
     EXPECT_EQ(verdict.taken(), expected) << "asked again";
