@@ -86,8 +86,8 @@ void compressStrip(const unsigned char* data, int width, int stride, bool opaque
     stream.level = 1;
     stream.level_buf = levelRoom.data();
     stream.level_buf_size = static_cast<std::uint32_t>(levelRoom.size());
-    stream.gzip_flag =
-        IGZIP_DEFLATE;  // raw deflate: the zlib header and trailer are written around the strips
+    // Raw deflate: the zlib header and trailer are written around the strips.
+    stream.gzip_flag = IGZIP_DEFLATE;
     const auto rows = static_cast<std::size_t>(strip.last - strip.first);
     // Screens compress to a few hundredths of their size; the buffer doubles when they do not.
     strip.compressed.resize(std::max<std::size_t>(rowLength * rows / 32, 4096));
