@@ -21,64 +21,6 @@ struct TooDeep : std::exception {
     const char* what() const noexcept override { return "JSON nested too deeply"; }
 };
 
-// The library's reader of a whole value that refuses nesting beyond kMaxDepth while it reads, before
-// anything recursive sees the value: no event may come with more than kMaxDepth containers open, so
-// a container at that depth may only be empty. It keeps the library's message of a malformed text.
-class DepthLimitedReader : public nlohmann::detail::json_sax_dom_parser<Value> {
-public:
-    using Base = nlohmann::detail::json_sax_dom_parser<Value>;
-
-    explicit DepthLimitedReader(Value& value) : Base(value, false) {}
-
-    bool null() { return within() && Base::null(); }
-    bool boolean(bool flag) { return within() && Base::boolean(flag); }
-    bool number_integer(Value::number_integer_t number) { return within() && Base::number_integer(number); }
-    bool number_unsigned(Value::number_unsigned_t number) {
-        return within() && Base::number_unsigned(number);
-    }
-    bool number_float(Value::number_float_t number, const Value::string_t& text) {
-        return within() && Base::number_float(number, text);
-    }
-    bool string(Value::string_t& text) { return within() && Base::string(text); }
-    bool binary(Value::binary_t& bytes) { return within() && Base::binary(bytes); }
-    bool key(Value::string_t& text) { return within() && Base::key(text); }
-    bool start_object(std::size_t count) { return enter() && Base::start_object(count); }
-    bool end_object() { return leave() && Base::end_object(); }
-    bool start_array(std::size_t count) { return enter() && Base::start_array(count); }
-    bool end_array() { return leave() && Base::end_array(); }
-    template <class Exception>
-    bool parse_error(std::size_t /*position*/, const std::string& /*token*/, const Exception& error) {
-        m_failure = error.what();
-        return false;
-    }
-
-    const std::string& failure() const { return m_failure; }
-
-private:
-    bool within() {
-        if (m_open > kMaxDepth) {
-            m_failure = TooDeep().what();
-            return false;
-        }
-        return true;
-    }
-
-    bool enter() {
-        if (!within()) {
-            return false;
-        }
-        ++m_open;
-        return true;
-    }
-    bool leave() {
-        --m_open;
-        return true;
-    }
-
-    int m_open { 0 };
-    std::string m_failure;
-};
-
 FoundationError readError(const std::string& message) {
     return FoundationError { Code::InvalidJson, message, 0 };
 }
@@ -243,17 +185,18 @@ Outcome<PlistValue> toPlistValue(const Value& value, int depth, const std::strin
 }  // namespace
 
 Outcome<Json::Value> Json::read(std::string_view text) {
-    Value value;
-    DepthLimitedReader reader(value);
-    try {
-        if (Value::sax_parse(text.begin(), text.end(), &reader, nlohmann::detail::input_format_t::json, true,
-                             false)) {
-            return value;
+    // Refuses nesting beyond kMaxDepth while parsing, before anything recursive sees the value.
+    Value::parser_callback_t limitDepth = [](int depth, Value::parse_event_t /*event*/, Value& /*parsed*/) {
+        if (depth > kMaxDepth) {
+            throw TooDeep();
         }
+        return true;
+    };
+    try {
+        return Value::parse(text.begin(), text.end(), limitDepth, true, false);
     } catch (const std::exception& error) {
         return readError(error.what());
     }
-    return readError(reader.failure());
 }
 
 Outcome<Json::Value> Json::read(const Data& bytes) {

@@ -46,12 +46,6 @@ void end() {
     s.over.notify_all();
 }
 
-bool underWay() {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    return s.underWay && std::chrono::steady_clock::now() < s.deadline;
-}
-
 void waitUntilOver() {
     auto& s = state();
     std::unique_lock lock(s.mutex);

@@ -19,8 +19,6 @@ void begin(std::chrono::milliseconds longest = kLongestQuiet);
 // The launch is over. Cheap, from any thread, as often as wanted.
 void end();
 
-bool underWay();
-
 // Returns once no launch is under way (at once when none began, or when called on the launching thread,
 // which would otherwise wait for itself).
 void waitUntilOver();

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +16,6 @@
 #include "platform/graphics/ImageSurface.h"
 #include "platform/graphics/PngSignature.h"
 #include "platform/graphics/PremultipliedPixel.h"
-#include "platform/graphics/ZlibStreamCheck.h"
 #include "platform/graphics/ZlibStreamVerdict.h"
 
 namespace platform::png_fast_reader {

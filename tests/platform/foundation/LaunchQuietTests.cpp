@@ -54,10 +54,10 @@ TEST_P(LaunchQuietEnds, WaitersGoOnOnceTheLaunchIsOver) {
     Waiter waiter;
     std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(waiter.returned()) << "a waiter went on while the launch was under way";
-    EXPECT_TRUE(launch_quiet::underWay());
     GetParam().end();
     EXPECT_TRUE(waiter.returnsSoon());
-    EXPECT_FALSE(launch_quiet::underWay());
+    Waiter later;
+    EXPECT_TRUE(later.returnsSoon()) << "the launch is over for whoever comes later too";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,8 +78,11 @@ TEST(LaunchQuiet, NobodyWaitsWithoutALaunch) {
 TEST(LaunchQuiet, TheLaunchingThreadNeverWaitsForItself) {
     launch_quiet::begin(std::chrono::minutes(1));
     launch_quiet::waitUntilOver();  // would hang a minute otherwise
-    EXPECT_TRUE(launch_quiet::underWay());
+    Waiter other;
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(other.returned()) << "the launch is still under way for other threads";
     launch_quiet::end();
+    EXPECT_TRUE(other.returnsSoon());
 }
 
 TEST(LaunchQuiet, AMainThreadThatNeverRestsHoldsNothingBackPastTheBound) {
@@ -88,7 +91,6 @@ TEST(LaunchQuiet, AMainThreadThatNeverRestsHoldsNothingBackPastTheBound) {
     Waiter waiter;
     EXPECT_TRUE(waiter.returnsSoon());
     EXPECT_GE(Clock::now() - start, 50ms);
-    EXPECT_FALSE(launch_quiet::underWay());
     launch_quiet::end();
 }
 
